@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CliCommand.h"
+#include "settings/SettingsPaths.h"
 
 namespace {
 
@@ -77,7 +78,14 @@ int main(int argc, char** argv) {
     std::string name = argv[i];
     for (int k = i + 1; k < argc; ++k) context.args.emplace_back(argv[k]);
     for (const auto& command : cli::registeredCommands()) {
-        if (command.name == name) return command.handler(context);
+        if (command.name != name)
+            continue;
+        // As in the window: the user paths are built (and the user folder
+        // seeded with the light-mode layouts) before any command can write
+        // into the folder and so create it unseeded.
+        settings::BuildPaths(context.programFolder + "/keytune-cli");
+        settings::BuildUserPaths();
+        return command.handler(context);
     }
     std::fprintf(stderr, "keytune-cli: unknown command \"%s\"\n", name.c_str());
     return printUsage(stderr);

@@ -1,7 +1,6 @@
 #include "ProfileLocations.h"
 
 #include <string>
-#include <system_error>
 
 #include "settings/SettingsPaths.h"
 
@@ -15,17 +14,7 @@ ProfileLocations defaultProfileLocations(const std::filesystem::path& programFol
 }
 
 void EnsureProfileFolder(const ProfileLocations& locations) {
-    std::error_code error;
-    if (std::filesystem::is_directory(locations.folder, error))
-        return;
-    if (!std::filesystem::create_directories(locations.folder, error))
-        return;
-    for (int n = 0; n <= 3; ++n) {
-        const auto target = locations.folder / ("UserDengColor_" + std::to_string(n) + ".userd");
-        // A missing template leaves the light-mode files to their own defaults.
-        std::filesystem::copy_file(locations.lightTemplate, target,
-                                   std::filesystem::copy_options::skip_existing, error);
-    }
+    settings::PrepareUserFolder(locations.folder.string(), locations.lightTemplate.string());
 }
 
 const std::filesystem::path& ProfileFolderPath(const ProfileLocations& locations) {

@@ -2,12 +2,16 @@
 #include "settings/SettingsPaths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+#include "settings/AtomicFile.h"
 
 namespace settings {
 namespace {
@@ -107,10 +111,35 @@ void SetProgramFolder(const std::string& folder) {
     BuildPaths(WithSlash(folder) + "keytune");
 }
 
+void PrepareUserFolder(const std::string& userFolder, const std::string& templateFile) {
+    std::filesystem::path folder(userFolder);
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    std::error_code error;
+    if (folder.has_parent_path())
+        std::filesystem::create_directories(folder.parent_path(), error);
+    // Only the process that makes the folder seeds it: one that finds it
+    // existing leaves it alone, even when it is being seeded at this moment.
+    if (::mkdir(folder.c_str(), 0777) != 0)
+        return;
+    const std::optional<std::string> layouts = ReadWholeFile(templateFile);
+    if (!layouts)
+        return;
+    for (int n = 0; n <= 3; ++n) {
+        const std::string target = folder / ("UserDengColor_" + std::to_string(n) + ".userd");
+        // A file another writer put there in the meantime is kept.
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0)
+            WriteFileAtomically(target, *layouts);
+    }
+}
+
 void BuildUserPaths() {
     auto paths = std::make_shared<const UserPaths>(MakeUserPaths(XdgDataHome(), XdgConfigHome()));
     std::error_code error;
     std::filesystem::create_directories(paths->dataFolder, error);
+    PrepareUserFolder(paths->userFolder,
+                      LightModeFileName(SharedProgramPaths()->skinLightModePrefix, 3));
     std::lock_guard lock(State().mutex);
     State().user = std::move(paths);
 }

@@ -58,9 +58,16 @@ std::string XdgConfigHome();
 
 // Fix the program paths for this run from an executable path.
 void BuildPaths(const std::string& executablePath);
-// Fix the per-user paths from the environment and create the local
-// application-data folder when it is missing.
+// Fix the per-user paths from the environment, create the local
+// application-data folder when it is missing and prepare the user folder
+// (PrepareUserFolder with the program paths' light-mode template), so that
+// the first writer into it, whichever it is, finds it seeded.
 void BuildUserPaths();
+// Creates the user folder when it does not exist and seeds it with the four
+// user light-mode files "UserDengColor_0..3.userd", copies of templateFile.
+// A folder that exists is left as it is, so the seeding happens once; a
+// missing template leaves the light-mode files to their own defaults.
+void PrepareUserFolder(const std::string& userFolder, const std::string& templateFile);
 // Point the program paths at another program folder (tools and tests that
 // use the staged data files of a program folder that is not their own).
 void SetProgramFolder(const std::string& folder);

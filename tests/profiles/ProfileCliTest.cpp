@@ -80,6 +80,29 @@ TEST_F(ProfileCliTest, ImportExportShowValidateNew) {
     EXPECT_EQ(fileBytes(folder / "new.kpf").size(), 32832u);
 }
 
+// On a fresh account the first command that writes a light-mode file finds
+// the user folder seeded with the template's layouts, for every profile.
+TEST_F(ProfileCliTest, FirstLightModeWriteFindsTheUserFolderSeeded) {
+    const std::string layouts = testsupport::TempFolder::read(std::string(KEYTUNE_STAGE_DIR) +
+                                                              "/Skins/UserDengColor_3.userd");
+    ASSERT_NE(layouts.find("[MODENAME]"), std::string::npos);
+    const auto user = folder / "data" / "Velkor TX20 Keyboard";
+    ASSERT_FALSE(std::filesystem::exists(user));
+
+    const testsupport::ProgramResult run = cli({"--profile", "0", "lighting", "base", "0,0,255"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(testsupport::TempFolder::read(
+                      (user / ("UserDengColor_" + std::to_string(n) + ".userd")).string()),
+                  layouts)
+            << n;
+    // Profile 0's file is the template with the new base colour written into it.
+    const std::string written =
+        testsupport::TempFolder::read((user / "UserDengColor_0.userd").string());
+    EXPECT_NE(written.find("jcolor=0,0,255"), std::string::npos) << written;
+    EXPECT_NE(written.find("0=Gaming"), std::string::npos) << written;
+}
+
 TEST_F(ProfileCliTest, KeyboardPulledOutDuringImportFails) {
     const auto rich = richFile();
     const auto cacheFolder = folder / "data" / "Velkor TX20 Keyboard";

@@ -1,5 +1,6 @@
 // Paths, the settings values, text formatting and skin rectangles.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,28 @@ TEST(SettingsPaths, RelativeXdgValuesAreIgnoredAndDataFolderIsCreated) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/.local/share"));
     EXPECT_EQ(settings::GetUserPaths().registryFile,
               folder.path() + "/cfg/Velkor TX20 Keyboard/registry.ini");
+}
+
+// Building the user paths prepares the user folder, so that whichever
+// writer comes first (the ini writer of a light-mode file, say) finds it
+// seeded with the template's layouts; a folder that exists is left alone.
+TEST(SettingsPaths, BuildingTheUserPathsSeedsANewUserFolderOnce) {
+    TempFolder folder;
+    const std::string layouts = "[MODENAME]\n0=Gaming\n";
+    folder.write("program/Skins/UserDengColor_3.userd", layouts);
+    settings::SetProgramFolder(folder.file("program"));
+    ::setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+    settings::BuildUserPaths();
+    const std::string prefix = settings::GetUserPaths().lightModePrefix;
+    for (int n = 0; n <= 3; ++n)
+        EXPECT_EQ(TempFolder::read(settings::LightModeFileName(prefix, n)), layouts) << n;
+
+    folder.write("data/Velkor TX20 Keyboard/UserDengColor_1.userd", "mine");
+    std::filesystem::remove(settings::LightModeFileName(prefix, 2));
+    settings::BuildUserPaths();
+    EXPECT_EQ(TempFolder::read(settings::LightModeFileName(prefix, 1)), "mine");
+    EXPECT_FALSE(std::filesystem::exists(settings::LightModeFileName(prefix, 2)));
 }
 
 TEST(SettingsValues, FlipIsZeroOrOne) {
