@@ -78,9 +78,11 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
     connect(&lightingReread_, &QTimer::timeout, this, [this] {
         if (ended_ || !lighting_)
             return;
-        lighting_->ReadLighting();
+        if (lightingPanel_)
+            lightingPanel_->readAgain();
+        else
+            lighting_->ReadLighting();
         showReportRate(lighting_->state().reportRate);
-        refreshPanel();
     });
     connect(&previewTimer_, &QTimer::timeout, this, [this] {
         previewTimer_.setInterval(50);
@@ -157,10 +159,6 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     link_->commands().InvalidateProfileCache();
     keyboard_ = std::make_unique<profiles::DeviceKeyboardCommands>(link_->commands());
     lighting_ = std::make_unique<lighting::Lighting>(link_->commands());
-    const auto userPaths = settings::GetUserPaths();
-    userModes_ = std::make_unique<lighting::UserLightModes>(
-        *lighting_, userPaths.lightModePrefix,
-        settings::LightModeFileName(paths.skinLightModePrefix, 3));
     session_.reset(
         new profiles::ConfigSession{model_, *keyboard_, prompts_, *this,
                                     profiles::defaultProfileLocations(paths.programFolder)});
@@ -194,6 +192,7 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     web_ = QUrl(qs(link.empty() ? std::string(kDefaultWebAddress) : link));
 
     placeControls();
+    createSecondaryWindows();
     setPendingChanges(false);
     setWindowTitle(qs(texts_.Text("MAIN_CAPTION")));
     labelSwitch();
@@ -296,8 +295,8 @@ void CKeytuneDlg::placeControls() {
     });
     connect(keyButtons_.get(), &keysui::KeyButtons::paintRequested, this,
             [this](lighting::ButtonRef button) {
-                if (userModes_)
-                    userModes_->PaintKey(button);
+                if (lightingPanel_)
+                    lightingPanel_->paintKey(button);
             });
 
     busy_ = std::make_unique<BusyIndicator>(this, paths.mainSkinFile, qs(paths.skinFolder));
@@ -347,26 +346,34 @@ void CKeytuneDlg::applyLanguageTexts() {
         controls_[id]->setToolTip(text);
         controls_[id]->setAccessibleName(text);
     };
+    // The command buttons carry their name as a caption too.
+    auto caption = [this, &name](int id, const char* key) {
+        name(id, key);
+        controls_[id]->setCaption(qs(texts_.Text(key)));
+    };
     name(ids::kApply, "MAIN_APPLY_PROMPT");
+    controls_[ids::kApply]->setCaption(qs(texts_.Text("PROFILE_APPLY")));
     name(ids::kHelp, "MAIN_HELP_PROMPT");
     name(ids::kMinimize, "MAIN_MINIMIZE_PROMPT");
     name(ids::kMenu, "MAIN_MENU_PROMPT");
     name(ids::kClose, "MAIN_CLOSE_PROMPT");
-    name(ids::kOk, "PROFILE_OK");
-    name(ids::kCancel, "PROFILE_CANCLE");
-    name(ids::kDefault, "PROFILE_DEFAULT");
-    name(ids::kMacro, "PROFILE_MACRO");
+    caption(ids::kOk, "PROFILE_OK");
+    caption(ids::kCancel, "PROFILE_CANCLE");
+    caption(ids::kDefault, "PROFILE_DEFAULT");
+    caption(ids::kMacro, "PROFILE_MACRO");
     name(ids::kProfileManager, "MAIN_PROFILES_PROMPT");
     name(ids::kWeb, "MAIN_WEB_PROMPT");
     name(ids::kFlip1, "MAIN_FLIP_PROMPT");
     name(ids::kFlip2, "MAIN_FLIP_PROMPT");
     name(ids::kLayerIndicator, "MAIN_LAYER_PROMPT");
     for (int p = 0; p < 3; ++p)
-        name(ids::kProfile1 + p, ("PROFILE_" + std::to_string(p + 1)).c_str());
+        caption(ids::kProfile1 + p, ("PROFILE_" + std::to_string(p + 1)).c_str());
     for (int r = 0; r < 4; ++r) {
         const QString text = qs(settings::FormatText(texts_.Text("MAIN_REPORT_PROMPT"), {r + 1}));
         controls_[ids::kReportRates[r]]->setToolTip(text);
         controls_[ids::kReportRates[r]]->setAccessibleName(text);
+        const std::string key = "MAIN_REPORT_CAPTION" + std::to_string(r + 1);
+        controls_[ids::kReportRates[r]]->setCaption(qs(texts_.Text(key)));
     }
     tray_.SetTip(qs(texts_.Text("KEYBOARD_TRAY_DESC")));
     labelSwitch();
@@ -457,6 +464,8 @@ void CKeytuneDlg::onInit() {
     };
     tray_.Create(qs(texts_.Text("KEYBOARD_TRAY_DESC")), CTrayIcon::kNoKeyboard);
     rememberedTray_ = CTrayIcon::kNoKeyboard;
+    if (profileLink_)
+        profileLink_->buildMenu();
     initialised_ = true;
     hide();
 }
@@ -466,6 +475,10 @@ void CKeytuneDlg::onLanguage(int index) {
         about_->onLanguage(index);
     if (opener_)
         opener_->onLanguage(index);
+    if (lightingPanel_)
+        lightingPanel_->relabel();
+    if (profileManager_)
+        profileManager_->relabel();
     applyLanguageTexts();
 }
 
@@ -525,7 +538,10 @@ void CKeytuneDlg::onProfileArrived() {
         profile = 0;
     device::setCurrentProfileIndex(profile);
     showProfileButtons(profile);
-    userModes_->ReadOnArrival([this] { refreshPanel(); });
+    if (lightingPanel_)
+        lightingPanel_->readOnArrival();
+    else
+        lighting_->ReadLighting();
     showReportRate(lighting_->state().reportRate);
     keyButtons_->ShowProfileAssignments();
     keyButtons_->ShowSelectionMarks();
@@ -605,6 +621,132 @@ void CKeytuneDlg::applyNow() {
     profiles::ApplyChanges(*session_);
 }
 
+void CKeytuneDlg::createSecondaryWindows() {
+    const auto paths = settings::GetProgramPaths();
+    const auto userPaths = settings::GetUserPaths();
+
+    lighting::ui::LightingPanelSetup setup;
+    setup.window = this;
+    setup.skinIniFile = paths.mainSkinFile;
+    setup.skinFolder = qs(paths.skinFolder);
+    setup.userLightModePrefix = userPaths.lightModePrefix;
+    setup.templateLightModeFile = settings::LightModeFileName(paths.skinLightModePrefix, 3);
+    setup.texts = &texts_;
+    // Opening the panel confirms the keyboard's current profile first: a
+    // switch to it, which asks about pending key changes.
+    panelLink_ = std::make_unique<LightingPanelLink>(
+        *lighting_, *keyButtons_, std::move(setup), [this] {
+            if (writing_ || (profileManager_ && profileManager_->isOpen()))
+                return false;
+            int switched = 0;
+            runLongWrite([this, &switched] {
+                switched = profiles::SwitchProfile(*session_, device::currentProfileIndex());
+            });
+            return switched == 1 && !ended_;
+        });
+    connect(&panelLink_->panel(), &lighting::ui::LightingPanel::shownChanged, this,
+            [this] { updatePreviewTimer(); });
+    lightingPanel_ = panelLink_.get();
+
+    KeyDialogWindow dialogWindow;
+    dialogWindow.window = this;
+    dialogWindow.gKeyLayer = [this] { return link_ ? link_->gKeyLayer() : 0; };
+    dialogWindow.control = [this](int id) -> QWidget* { return control(id); };
+    dialogWindow.markPending = [this] { setPendingChanges(true); };
+    dialogWindow.openHelp = [this] { openHelp(); };
+    keyDialogLink_ = std::make_unique<KeyDialogLink>(std::move(dialogWindow), *keyButtons_,
+                                                     model_.working, prompts_, texts_);
+    opener_ = keyDialogLink_.get();
+
+    profileLink_ = std::make_unique<ProfileManagerLink>(*session_, texts_, this);
+    profileLink_->routeCommand = [this](int id) { onCommand(id); };
+    profileLink_->captionChanged = [this](const QString& caption, const QString& toolTip) {
+        widgets::CPngButton* button = controls_[ids::kProfileManager];
+        button->setCaption(caption);
+        button->setToolTip(toolTip);
+        button->setAccessibleName(toolTip);
+    };
+    profileManager_ = profileLink_.get();
+}
+
+void CKeytuneDlg::onProfileMenuCommand(int id) {
+    runLongWrite([this, id] { profiles::SwitchProfile(*session_, id - ids::kProfileMenuFirst - 1); });
+    if (!ended_)
+        followKeyboardProfile();
+}
+
+void CKeytuneDlg::followKeyboardProfile() {
+    if (ended_ || !keyboard_)
+        return;
+    const int profile = keyboard_->GetCurrentProfile();
+    if (profile < 0 || profile > 2)
+        return;
+    if (profile != device::currentProfileIndex()) {
+        device::setCurrentProfileIndex(profile);
+        if (lightingPanel_)
+            lightingPanel_->readOnProfileSwitch();
+        else
+            lighting_->ReadLighting();
+        showReportRate(lighting_->state().reportRate);
+        keyButtons_->setColourSelectionMode(false);
+        labelSwitch();
+    }
+    showProfileButtons(profile);
+    keyButtons_->ShowProfileAssignments();
+}
+
+void CKeytuneDlg::showBusy(bool busy) {
+    PostToWindowThread(this, [this, busy] {
+        if (ended_ || !busy_)
+            return;
+        if (busy)
+            busy_->begin();
+        else
+            busy_->end();
+    });
+}
+
+bool CKeytuneDlg::profileManagerHasPendingChanges() {
+    bool pending = false;
+    CallOnWindowThread(
+        this, [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
+        stopping_);
+    return pending;
+}
+
+void CKeytuneDlg::markProfileManagerActiveRow(int row) {
+    CallOnWindowThread(
+        this,
+        [this, row] {
+            if (profileManager_)
+                profileManager_->markActiveRow(row);
+        },
+        stopping_);
+}
+
+void CKeytuneDlg::disableProfileManagerApply() {
+    CallOnWindowThread(
+        this,
+        [this] {
+            if (profileManager_)
+                profileManager_->disableApply();
+        },
+        stopping_);
+}
+
+void CKeytuneDlg::rebuildProfileMenu() {
+    // After a switch or the manager's Apply, possibly from a worker: the
+    // window thread refills the menu and follows the new profile.
+    PostToWindowThread(this, [this] {
+        if (ended_)
+            return;
+        if (profileLink_)
+            profileLink_->buildMenu();
+        if (!writing_)
+            followKeyboardProfile();
+    });
+}
+
 void CKeytuneDlg::refreshPanel() {
     if (lightingPanel_)
         lightingPanel_->refresh();
@@ -641,6 +783,10 @@ void CKeytuneDlg::onCommand(int id) {
     }
     if (id >= ids::kProfile1 && id < ids::kProfile1 + 3) {
         onProfileButton(id - ids::kProfile1);
+        return;
+    }
+    if (id >= ids::kProfileMenuFirst && id <= ids::kProfileMenuLast) {
+        onProfileMenuCommand(id);
         return;
     }
     for (int r = 0; r < 4; ++r)
@@ -736,10 +882,11 @@ void CKeytuneDlg::onProfileButton(int profile) {
         if (p != profile && controls_[ids::kProfile1 + p]->isChecked())
             before = p;
     device::setCurrentProfileIndex(profile);
-    userModes_->ReadOnProfileSwitch([this] { refreshPanel(); });
+    if (lightingPanel_)
+        lightingPanel_->readOnProfileSwitch();  // hides a shown panel
+    else
+        lighting_->ReadLighting();
     showReportRate(lighting_->state().reportRate);
-    if (lightingPanel_ && lightingPanel_->isShown())
-        lightingPanel_->hidePanel();
     if (keyboard_->GetCurrentProfile() == profile) {
         showProfileButtons(before);
         return;
@@ -791,6 +938,11 @@ void CKeytuneDlg::onMenuButton() {
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
         return action;
     };
+    if (profileLink_ && profileLink_->menu()) {
+        profileLink_->menu()->setTitle(qs(texts_.Text("MENU_3")));
+        commandMenu_->addMenu(profileLink_->menu());
+        commandMenu_->addSeparator();
+    }
     add(ids::kImportCommand, "MENU_1");
     add(ids::kExportCommand, "MENU_2");
     QAction* autostart = add(ids::kAutostartCommand, "MAIN_MENU_AUTOSTART");
@@ -914,7 +1066,10 @@ void CKeytuneDlg::Shutdown() {
 }
 
 void CKeytuneDlg::updatePreviewTimer() {
-    const bool run = !ended_ && isVisible() && lightingPanel_ && lightingPanel_->isShown();
+    const bool visible = !ended_ && isVisible() && !isMinimized();
+    if (lightingPanel_)
+        lightingPanel_->setWindowVisible(visible);
+    const bool run = visible && lightingPanel_ && lightingPanel_->isShown();
     if (run && !previewTimer_.isActive())
         previewTimer_.start(100);
     else if (!run)

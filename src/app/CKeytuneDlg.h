@@ -23,14 +23,16 @@
 #include "DeviceConnection.h"
 #include "DeviceKeyboardCommands.h"
 #include "KeyButtons.h"
+#include "KeyDialogLink.h"
 #include "KeyFilter.h"
+#include "LightingPanelLink.h"
 #include "MessageBoxPrompts.h"
+#include "ProfileManagerLink.h"
 #include "ProfileOperations.h"
 #include "Seams.h"
 #include "device/DeviceLink.h"
 #include "device/HidServLibrary.h"
 #include "lighting/Lighting.h"
-#include "lighting/UserLightModes.h"
 #include "widgets/CImgDialogBase.h"
 #include "widgets/CPngButton.h"
 #include "widgets/SkinSheets.h"
@@ -78,10 +80,14 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // Run by Shutdown to give up the single-instance lock and socket.
     std::function<void()> releaseInstance;
 
-    // Seams for the windows of later work; null means absent.
+    // The secondary windows (Initialise creates the real ones; tests may put
+    // others in their place). Null means absent.
     void setLightingPanel(LightingPanelView* panel) { lightingPanel_ = panel; }
     void setKeyAssignmentOpener(KeyAssignmentOpener* opener) { opener_ = opener; }
     void setProfileManager(ProfileManagerView* manager) { profileManager_ = manager; }
+    LightingPanelLink* lightingPanelLink() const { return panelLink_.get(); }
+    KeyDialogLink* keyDialogLink() const { return keyDialogLink_.get(); }
+    ProfileManagerLink* profileManagerLink() const { return profileLink_.get(); }
 
     // State the tests and the tray read.
     int currentProfileIndex() const;
@@ -127,6 +133,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool assignmentDialogOpen() override;
     void applyNow() override;
     bool profileManagerOpen() override;
+    void showBusy(bool busy) override;
+    bool profileManagerHasPendingChanges() override;
+    void markProfileManagerActiveRow(int row) override;
+    void disableProfileManagerApply() override;
+    void rebuildProfileMenu() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,6 +157,13 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void closeSecondaryDialogs();
     void updatePreviewTimer();
     void refreshPanel();
+    void createSecondaryWindows();
+    // The profile buttons, the lighting and the key buttons follow the
+    // keyboard's current profile after a switch made elsewhere (the profile
+    // menu, the profile manager).
+    void followKeyboardProfile();
+    // Runs a profile-menu entry's switch as a long write.
+    void onProfileMenuCommand(int id);
 
     void onApply();
     void onProfileButton(int profile);
@@ -175,7 +193,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     MessageBoxPrompts prompts_;
     std::unique_ptr<profiles::ConfigSession> session_;
     std::unique_ptr<lighting::Lighting> lighting_;
-    std::unique_ptr<lighting::UserLightModes> userModes_;
     std::unique_ptr<DeviceConnection> connection_;
 
     widgets::SkinSheets sheets_;
@@ -190,6 +207,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     QImage flipMask_;
     QUrl web_;
 
+    std::unique_ptr<LightingPanelLink> panelLink_;
+    std::unique_ptr<KeyDialogLink> keyDialogLink_;
+    std::unique_ptr<ProfileManagerLink> profileLink_;
     LightingPanelView* lightingPanel_ = nullptr;
     KeyAssignmentOpener* opener_ = nullptr;
     ProfileManagerView* profileManager_ = nullptr;

@@ -4,6 +4,8 @@
 // works without it.
 #pragma once
 
+#include "lighting/ButtonRef.h"
+
 namespace app {
 
 class LightingPanelView {
@@ -17,8 +19,19 @@ class LightingPanelView {
     virtual void restoreDefaults() = 0;
     // Timer 1052: one frame of the preview.
     virtual void previewTick() = 0;
-    // Per-key colour painting (mode 20) is on: key clicks paint.
+    // Key clicks belong to the panel (it is shown): they paint in per-key
+    // mode and are handed to paintKey.
     virtual bool paintingKeys() const = 0;
+    virtual bool paintKey(lighting::ButtonRef button) = 0;
+    // The reads that end in a panel refresh: after the keyboard arrived,
+    // after a profile button, after the keyboard reported a lighting change.
+    virtual int readOnArrival() = 0;
+    virtual int readOnProfileSwitch() = 0;
+    virtual int readAgain() = 0;
+    // The language changed.
+    virtual void relabel() = 0;
+    // The main window was shown or hidden.
+    virtual void setWindowVisible(bool visible) = 0;
 };
 
 class KeyAssignmentOpener {
@@ -37,6 +50,10 @@ class ProfileManagerView {
     virtual void open() = 0;
     virtual bool isOpen() const = 0;
     virtual void closeIfOpen() = 0;
+    virtual bool hasPendingChanges() const = 0;
+    virtual void markActiveRow(int row) = 0;
+    virtual void disableApply() = 0;
+    virtual void relabel() = 0;
 };
 
 }  // namespace app

@@ -37,7 +37,14 @@ void ProfileMenu::BuildProfileMenu(bool create, QMenu* menu) {
                 return;
             const int id = action->data().toInt();
             QMetaObject::invokeMethod(
-                this, [this, id] { routeCommand(id); }, Qt::QueuedConnection);
+                this,
+                [this, id] {
+                    if (router_)
+                        router_(id);
+                    else
+                        routeCommand(id);
+                },
+                Qt::QueuedConnection);
         });
     }
     if (!menu_)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 #include "ProfileOperations.h"
 #include "settings/TextSource.h"
@@ -40,6 +41,9 @@ class ProfileMenu : public QObject {
     QString toolTip() const { return toolTip_; }
 
     static bool isProfileCommand(int id) { return id >= kDefaultEntry && id <= kLastCommand; }
+    // A chosen entry goes to `router` instead of routeCommand (the main window
+    // runs the switch off its thread with the window painted).
+    void setCommandRouter(std::function<void(int)> router) { router_ = std::move(router); }
     // SwitchProfile(id - 9001) for an id of the profile range; false (nothing
     // done) for any other id.
     bool routeCommand(int id);
@@ -59,6 +63,7 @@ class ProfileMenu : public QObject {
     QPointer<QObject> group_;
     QMetaObject::Connection triggered_;
     QString caption_, toolTip_;
+    std::function<void(int)> router_;
 };
 
 }  // namespace profiles::ui
