@@ -1,12 +1,21 @@
 // AtomicFile.cpp - temporary file + fsync + rename.
+//
+// The temporary file is "NAME.~PID-N": the writer's process id and a counter
+// of this process. A writer killed before its rename leaves it behind; the
+// next write of NAME removes those whose writer no longer runs.
 #include "settings/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 
@@ -34,7 +43,53 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in "PID-N", or 0 when the rest of the name is not that.
+pid_t WriterOf(std::string_view suffix) {
+    const size_t dash = suffix.find('-');
+    if (dash == std::string_view::npos || !AllDigits(suffix.substr(0, dash)) ||
+        !AllDigits(suffix.substr(dash + 1)))
+        return 0;
+    long long pid = 0;
+    std::from_chars(suffix.data(), suffix.data() + dash, pid);
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+bool Running(pid_t pid) {
+    // EPERM: the process exists but belongs to someone else.
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
+
+void RemoveAbandonedTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".~";
+    const fs::path folder = target.parent_path();
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const pid_t writer = WriterOf(name.substr(prefix.size()));
+        // This process's own files may be writes of its other threads.
+        if (writer == 0 || writer == self || Running(writer))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
     namespace fs = std::filesystem;
@@ -49,12 +104,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     if (!folder.empty())
         fs::create_directories(folder, error);
 
+    RemoveAbandonedTemporaries(target.string());
+
+    // Created exclusively: never a file or link that is already there. A name
+    // that is taken (left by an earlier process that had this process id)
+    // moves on to the next number.
     static std::atomic<unsigned> counter{0};
-    std::string temp = target.string() + ".~" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1));
-    // 0666 filtered by the umask, as for any file the user creates; an
-    // existing file keeps its permissions.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target.string() + ".~" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1));
+        // 0666 filtered by the umask, as for any file the user creates; an
+        // existing file keeps its permissions.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     struct stat old {};

@@ -8,11 +8,18 @@
 
 namespace settings {
 
-// Writes data to a temporary file in the same folder, flushes it to disk and
-// renames it over path, so a crash leaves either the old file or the new one.
-// Creates missing parent folders. A symbolic link at path is followed: its
-// target is replaced. Returns false on any failure (the old file is intact).
+// Writes data to a temporary file in the same folder ("NAME.~PID-N", created
+// exclusively), flushes it to disk and renames it over path, so a crash
+// leaves either the old file or the new one. Temporary files of path left by
+// writers that no longer run are removed first. Creates missing parent
+// folders. A symbolic link at path is followed: its target is replaced.
+// Returns false on any failure (the old file is intact).
 bool WriteFileAtomically(const std::string& path, std::string_view data);
+
+// Removes the regular files "NAME.~PID-N" beside path (NAME being path's file
+// name) whose process PID no longer runs: what a writer killed between
+// creating its temporary file and the rename left behind.
+void RemoveAbandonedTemporaries(const std::string& path);
 
 // The whole of a regular file, or nothing when it is missing, cannot be read,
 // is not a regular file or is larger than maxBytes.

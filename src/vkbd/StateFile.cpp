@@ -1,12 +1,15 @@
 // StateFile.cpp - encoding, checking and atomic writing of the state file.
 #include "StateFile.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <string_view>
 #include <system_error>
+
+#include "settings/AtomicFile.h"
 
 namespace vkbd {
 namespace {
@@ -16,6 +19,11 @@ constexpr uint16_t kVersion = 1;
 constexpr size_t kFileHeaderSize = 12;
 constexpr size_t kSectionHeaderSize = 8;
 constexpr size_t kCrcSize = 4;
+
+// Earlier versions wrote through "NAME.tmp" and up to eight digits, with
+// nothing telling whose file it is; one that has not changed for this long
+// belongs to no write in progress (a write takes milliseconds).
+constexpr auto kOldStyleTemporaryAge = std::chrono::minutes(1);
 
 enum SectionId : uint8_t {
     kDeviceInfo = 1,
@@ -141,34 +149,45 @@ bool decodeState(const std::vector<uint8_t>& bytes, StateImage& image, std::stri
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+namespace {
+
+// Removes "NAME.tmp" + digits files that earlier versions left beside the
+// target when killed before their rename, once they are old enough.
+void removeOldStyleTemporaries(const std::string& path) {
     namespace fs = std::filesystem;
-    std::random_device random;
     const fs::path target(path);
-    const fs::path temporary = target.parent_path() / (target.filename().string() + ".tmp" +
-                                                       std::to_string(random() & 0xFFFFFFu));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
+    const std::string prefix = target.filename().string() + ".tmp";
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 8 ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + prefix.size(), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code failed;
+        if (!it->is_regular_file(failed) || it->is_symlink(failed))
+            continue;
+        const auto written = it->last_write_time(failed);
+        if (!failed && written < now - kOldStyleTemporaryAge)
+            fs::remove(it->path(), failed);
     }
-    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // The state file's folder is the caller's to make: a missing one is a
+    // failure, not a folder made in the wrong place.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        return false;
+    removeOldStyleTemporaries(path);
+    return settings::WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace vkbd

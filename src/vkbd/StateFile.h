@@ -35,8 +35,11 @@ bool decodeState(const std::vector<uint8_t>& bytes, StateImage& image, std::stri
 
 uint32_t crc32(const uint8_t* data, size_t length);
 
-// Writes a temporary file beside the target and renames it over the target,
-// so a reader sees either the old or the new file, never a half-written one.
+// Writes a temporary file beside the target (created exclusively, flushed to
+// disk) and renames it over the target, so a reader sees either the old or
+// the new file, never a half-written one, even after a crash. Temporary files
+// of the target left by killed writers are removed first. False when the
+// folder is missing or the write fails (the old file is intact).
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace vkbd

@@ -1,7 +1,13 @@
 // The firmware's memories through the state file: a full round trip, and
 // every kind of damaged file giving the factory state instead of a crash.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +129,40 @@ TEST_F(VkbdState, MacroMemoryFollowsAChangedCapacity) {
     ASSERT_EQ(larger.macroMemory().size(), 80u * 128);
     EXPECT_EQ(larger.macroMemory()[8191], 0x88);
     EXPECT_EQ(larger.macroMemory()[8192], 0x00);
+}
+
+// A keyboard killed between creating its temporary file and the rename
+// leaves it behind; the next save removes it, and the old-style temporary
+// files of earlier versions once they are a minute old.
+TEST_F(VkbdState, SavingRemovesTemporaryFilesOfKilledWriters) {
+    const std::string flash = path("flash");
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        std::FILE* file =
+            std::fopen((flash + ".~" + std::to_string(::getpid()) + "-0").c_str(), "w");
+        if (file)
+            std::fclose(file);
+        ::raise(SIGKILL);
+    }
+    ::waitpid(killed, nullptr, 0);
+    const std::string abandoned = flash + ".~" + std::to_string(killed) + "-0";
+    ASSERT_TRUE(fs::exists(abandoned));
+    writeFile(flash + ".tmp123456", Bytes(10, 1));
+    fs::last_write_time(flash + ".tmp123456",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    writeFile(flash + ".tmp654321", Bytes(10, 2));  // could be a write of this moment
+
+    ASSERT_TRUE(changedFirmware().saveState(flash));
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_FALSE(fs::exists(flash + ".tmp123456"));
+    EXPECT_TRUE(fs::exists(flash + ".tmp654321"));
+    Firmware loaded;
+    EXPECT_EQ(loaded.loadStateFile(flash), StateLoadResult::Loaded);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"flash", "flash.tmp654321"}));
 }
 
 TEST_F(VkbdState, SavingIntoAMissingFolderFailsWithoutACrash) {
