@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""The main window of the real Keytune under Xvfb, driven against keytune-vkbd.
+
+Starting, the start in the notification area, the single instance, plugging
+the keyboard out and in, the keyboard's own notifications and a click on a
+report-rate button, each checked through the window (X and AT-SPI) and the
+virtual keyboard's trace and memory.
+"""
+import keytune_e2e as e2e
+from keytune_e2e import (CMD_BEGIN, CMD_END, CMD_READ_DEFAULT_KEYMAP, CMD_READ_INFO,
+                         CMD_READ_KEYMAP, CMD_READ_PARAMS, CMD_WRITE_PARAMS, holds_for, wait_for)
+
+KEY_MAP_SIZE = 378
+PARAMETER_BLOCK_SIZE = 42
+REPORT_RATE_AT = 15  # in a parameter block
+
+# Long enough for a window that should not appear to have appeared: the show
+# is posted right after the arrival's last step.
+NOT_SHOWN_FOR = 0.8
+
+
+def covered(frames, size):
+    """Whether reads cover 0..size contiguously and in order."""
+    at = 0
+    for frame in frames:
+        if frame.offset != at:
+            return False
+        at += frame.length
+    return at == size
+
+
+class MainWindowTest(e2e.TestCase):
+
+    def wait_arrival_done(self, s):
+        """Waits until the arrival's last step (the lighting read) is traced and the link is
+        quiet."""
+        wait_for(lambda: s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
+        return s.wait_trace_quiet()
+
+    def test_window_appears_once_after_the_arrival_reads(self):
+        s = self.session(watch_maps=True)
+        window = s.wait_for_window()
+        self.assertEqual(s.geometry(window)[2:], (1200, 680))
+        self.assertTrue(holds_for(lambda: len(s.maps.maps(window)) == 1, NOT_SHOWN_FOR),
+                        "the window was mapped more than once: %s" % s.maps.maps(window))
+
+        # What the keyboard had been asked when the window was mapped.
+        frames_at_map = s.maps.maps(window)[0][3]
+        requests = [f for f in s.trace()[:frames_at_map] if f.request]
+        commands = [f.command for f in requests]
+        # The firmware check reads the information block first.
+        self.assertEqual(commands[0], CMD_READ_INFO, requests[:3])
+        # Then the factory key map, in pieces from 0 to its end, and the macro capacity
+        # from the information block.
+        default_map = [f for f in requests if f.command == CMD_READ_DEFAULT_KEYMAP]
+        self.assertTrue(covered(default_map, KEY_MAP_SIZE), default_map)
+        after_default = commands.index(CMD_READ_DEFAULT_KEYMAP) + len(default_map)
+        self.assertEqual(commands[1:after_default], [CMD_READ_DEFAULT_KEYMAP] * len(default_map))
+        self.assertEqual(commands[after_default], CMD_READ_INFO)
+        # Then the three profiles' key maps, and last the lighting.
+        key_maps = [f for f in requests if f.command == CMD_READ_KEYMAP]
+        self.assertTrue(covered(key_maps, 3 * KEY_MAP_SIZE), key_maps)
+        first_map = commands.index(CMD_READ_KEYMAP)
+        self.assertGreater(first_map, after_default)
+        self.assertIn(CMD_READ_PARAMS, commands[first_map:])
+        # Every request of the arrival was answered before the window appeared.
+        answers = [f for f in s.trace()[:frames_at_map] if not f.request]
+        self.assertEqual(len(answers), len(requests))
+        self.assertTrue(all(f.status == 0 for f in answers))
+
+        # The window shows the keyboard's state: profile 1, report rate 1, layer A.
+        self.assertTrue(s.accessible("check box", "Profile 1").checked)
+        self.assertFalse(s.accessible("check box", "Profile 2").checked)
+        self.assertTrue(s.accessible("check box", "Report rate 1").checked)
+        self.assertFalse(s.accessible("check box", "G-key layer B").checked)
+
+    def test_start_in_tray_then_a_second_start_shows_the_window(self):
+        s = self.session(tray=True, watch_maps=True, args=["/Start"])
+        wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the attached keyboard")
+        self.assertEqual(s.tray_tooltip()[0], "Velkor TX20 Keyboard")
+        self.assertEqual(s.tray_properties()["Status"], "Active")
+        self.assertTrue(holds_for(lambda: s.main_window() is None, NOT_SHOWN_FOR),
+                        "/Start showed the window")
+        self.assertEqual(s.maps.maps(), [])
+
+        second = s.run_keytune()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        s.wait_for_window()
+        self.assertIsNone(s.keytune.poll(), "the first Keytune ended")
+        self.assertEqual(len(s.tray_items()), 1, "the second start made a tray icon")
+
+    def test_kill_ends_the_instance_and_removes_its_lock_and_socket(self):
+        s = self.session()
+        s.wait_for_window()
+        self.assertEqual(sorted(s.instance_files()), [e2e.INSTANCE_LOCK, e2e.INSTANCE_SOCKET])
+
+        result = s.run_keytune("/Kill")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        wait_for(lambda: s.keytune.poll() is not None, 10, "the first Keytune to end")
+        self.assertEqual(s.keytune.returncode, 0)
+        self.assertEqual(s.instance_files(), [])
+        # Nothing runs now; a /Kill then just ends.
+        self.assertEqual(s.run_keytune("/Kill").returncode, 0)
+        self.assertEqual(s.instance_files(), [])
+
+    def test_unplugging_hides_the_window_and_plugging_in_again_does_not_show_it(self):
+        s = self.session(tray=True, watch_maps=True)
+        window = s.wait_for_window()
+        wait_for(lambda: s.tray_picture() == 141, 10, "the tray to show the attached keyboard")
+
+        s.stop_vkbd()
+        s.wait_hidden()
+        wait_for(lambda: s.tray_picture() == 128, 10, "the tray to show no keyboard")
+        self.assertIsNone(s.keytune.poll(), "Keytune ended with the keyboard")
+
+        s.start_vkbd()
+        self.wait_arrival_done(s)
+        wait_for(lambda: s.tray_picture() == 141, 10, "the tray to show the keyboard again")
+        self.assertTrue(holds_for(lambda: s.main_window() is None, NOT_SHOWN_FOR),
+                        "the second arrival showed the window")
+        self.assertEqual(len(s.maps.maps(window)), 1)
+
+    def test_layer_switches_relabel_the_g_keys_and_write_the_status(self):
+        s = self.session()
+        s.wait_for_window()
+        self.wait_arrival_done(s)
+        layer_b = s.accessible("check box", "G-key layer B")
+        g1 = e2e.skin_rect("FUNC_G1")
+        # The G keys' captions (A1.., B1..) are drawn, not spoken: compare the key's pixels.
+        layer_a_look = s.pixels(g1)
+
+        s.ctl("layer")
+        wait_for(lambda: layer_b.checked, 10, "the layer indicator to show B")
+        wait_for(lambda: s.status_bytes() == (0x05, 0x03), 10, "the status write 05 03")
+        layer_b_look = wait_for(lambda: (lambda p: p if p != layer_a_look else None)(s.pixels(g1)),
+                                10, "G1 to be relabelled")
+
+        s.ctl("layer")
+        wait_for(lambda: not layer_b.checked, 10, "the layer indicator to show A")
+        wait_for(lambda: s.status_bytes() == (0x05, 0x02), 10, "the status write 05 02")
+        wait_for(lambda: s.pixels(g1) == layer_a_look, 10, "G1 to read A1 again")
+        self.assertNotEqual(layer_b_look, layer_a_look)
+
+    def test_lighting_change_on_the_keyboard_is_read_again(self):
+        s = self.session()
+        s.wait_for_window()
+        frames = self.wait_arrival_done(s)
+        before = len(frames)
+
+        s.ctl("lighting")
+        mode = int(e2e.re.search(r"parameter block 0: mode (\d+)", s.dump()).group(1))
+        reread = wait_for(lambda: [f for f in s.trace()[before:]
+                                   if not f.request and f.command == CMD_READ_PARAMS],
+                          10, "the lighting to be read again")
+        # The current profile's block, now holding the keyboard's new mode.
+        self.assertEqual(reread[0].offset, 0)
+        self.assertEqual(reread[0].status, 0)
+        self.assertEqual(reread[0].payload[0], mode)
+        s.wait_trace_quiet()
+        self.assertEqual([f for f in s.requests(since=before) if f.command == CMD_WRITE_PARAMS],
+                         [], "a re-read wrote to the keyboard")
+
+    def test_report_rate_click_writes_one_byte_of_the_current_profile(self):
+        s = self.session(keytune=False)
+        s.cli("set-profile", "2")
+        s.clear_trace()
+        s.start_keytune()
+        s.wait_for_window()
+        self.wait_arrival_done(s)
+        self.assertTrue(s.accessible("check box", "Profile 3").checked)
+        before = len(s.trace())
+
+        s.click("FUNC_REPORT3")
+        wait_for(lambda: s.requests(CMD_WRITE_PARAMS, since=before), 10, "the report-rate write")
+        requests = [f for f in s.wait_trace_quiet()[before:] if f.request]
+        writes = [f for f in requests if f.command == CMD_WRITE_PARAMS]
+        self.assertEqual(len(writes), 1, requests)
+        self.assertEqual((writes[0].offset, writes[0].payload),
+                         (2 * PARAMETER_BLOCK_SIZE + REPORT_RATE_AT, b"\x02"))
+        self.assertEqual([f.command for f in requests], [CMD_BEGIN, CMD_WRITE_PARAMS, CMD_END])
+        self.assertIn("report rate 2", e2e.re.search(r"parameter block 2:.*", s.dump()).group(0))
+        report3 = s.accessible("check box", "Report rate 3")
+        wait_for(lambda: report3.checked, 5, "report rate 3 to show as chosen")
+        self.assertFalse(s.accessible("check box", "Report rate 1").checked)
+
+
+if __name__ == "__main__":
+    e2e.run_tests()
