@@ -4,9 +4,11 @@
 // the lighting notification and the keyboard going away.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "ControlIds.h"
@@ -173,6 +175,28 @@ TEST_F(MainWindow, ProfileButtonOfTheKeyboardsProfileReReadsLightingAndSwitchesN
     EXPECT_TRUE(window->control(ids::kProfile1)->isChecked());
     EXPECT_FALSE(window->control(ids::kProfile1 + 1)->isChecked());
     EXPECT_EQ(window->currentProfileIndex(), 0);
+}
+
+TEST_F(MainWindow, ProfileMenuEntrySwitchesTheKeyboardAndTheWindowFollows) {
+    startWindow(true);
+    ASSERT_NE(window->profileManagerLink()->menu(), nullptr);
+    const size_t before = TraceLines(vkbd.tracePath());
+    window->onCommand(ids::kProfileMenuFirst + 3);  // the third profile
+    ASSERT_TRUE(WaitFor([&] { return !window->writing() && window->currentProfileIndex() == 2; }));
+    const auto requests = RequestsInTrace(vkbd.tracePath(), before);
+    const auto write = std::find_if(requests.begin(), requests.end(),
+                                    [](const Request& r) { return r.command == kWriteInfo; });
+    ASSERT_NE(write, requests.end());
+    EXPECT_EQ(write->payload[10], 2);
+    // The lighting of the new profile is read after the switch.
+    EXPECT_TRUE(std::any_of(write, requests.end(),
+                            [](const Request& r) { return r.command == kReadParameters; }));
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(window->control(ids::kProfile1 + p)->isChecked(), p == 2);
+    const QList<QAction*> entries = window->profileManagerLink()->menu()->actions();
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_TRUE(entries[4]->isChecked());
+    EXPECT_EQ(window->control(ids::kProfileManager)->toolTip(),
+              entries[4]->text().prepend("Current profile: "));
 }
 
 TEST_F(MainWindow, DefaultWithNoKeepsEverythingAndWithYesResetsAndApplies) {

@@ -405,7 +405,8 @@ class KeyDialogTest : public QObject {
         QTest::newRow("above right") << QRect(100, 700, 40, 30) << QPoint(140, 500);
         QTest::newRow("below left") << QRect(900, 100, 40, 30) << QPoint(600, 130);
         QTest::newRow("above left") << QRect(900, 700, 40, 30) << QPoint(600, 500);
-        QTest::newRow("nowhere fits") << QRect(100, 300, 800, 400) << QPoint(900, 700);
+        // No corner has room: below right, pulled back onto the screen.
+        QTest::newRow("nowhere fits") << QRect(100, 300, 800, 400) << QPoint(700, 600);
     }
     void positionBesideTheButton() {
         QFETCH(QRect, button);

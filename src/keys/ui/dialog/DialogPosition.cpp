@@ -1,5 +1,7 @@
 #include "DialogPosition.h"
 
+#include <algorithm>
+
 namespace keysui {
 
 QPoint DialogPositionBeside(const QRect& screen, const QRect& button, QSize dialog) {
@@ -12,7 +14,10 @@ QPoint DialogPositionBeside(const QRect& screen, const QRect& button, QSize dial
     const int h = dialog.height();
     const int W = screen.width();
     const int H = screen.height();
-    QPoint p(right, bottom);
+    // Where no corner beside the button has room, the dialog goes below
+    // right of it but is pulled back onto the screen, so that its buttons
+    // stay within reach (it may then cover the clicked button).
+    QPoint p(std::max(0, std::min(right, W - w)), std::max(0, std::min(bottom, H - h)));
     if (W - right >= w && H - bottom >= h)
         p = {right, bottom};
     else if (W - right >= w && top >= h)
