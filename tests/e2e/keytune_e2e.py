@@ -120,7 +120,14 @@ def _start_accessibility_bus():
     global _accessibility_bus
     if _accessibility_bus is not None:
         return
-    _accessibility_bus = spawn([AT_SPI_LAUNCHER, "--launch-immediately"],
+    # The launcher puts the accessibility bus's socket at a fixed name in the
+    # runtime folder (else ~/.cache): a private folder keeps parallel test
+    # processes off each other's bus.
+    runtime = tempfile.mkdtemp(prefix="keytune-e2e-a11y-")
+    atexit.register(shutil.rmtree, runtime, True)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env.pop("DISPLAY", None)
+    _accessibility_bus = spawn([AT_SPI_LAUNCHER, "--launch-immediately"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     atexit.register(end_process, _accessibility_bus)
     # Ready once the session bus knows the launcher's name.
@@ -129,13 +136,9 @@ def _start_accessibility_bus():
     wait_for(lambda: bus.name_has_owner("org.a11y.Bus"), 10, "the accessibility bus to start")
 
 
-def run_tests():
-    """Runs the unittest cases of __main__ inside a private session bus.
-
-    Re-runs the calling script under dbus-run-session with the system python
-    (the python3 on PATH may be another one), exits with 77 (skipped) when a
-    tool is missing, starts the accessibility bus, then runs unittest.main().
-    """
+def enter_session_bus():
+    """Re-runs the calling script under dbus-run-session with the system python
+    (the python3 on PATH may be another one), unless it runs there already."""
     if os.environ.get(BUS_MARK) != "1":
         if shutil.which("dbus-run-session") is None or not os.access(SYSTEM_PYTHON, os.X_OK):
             print("skipped: dbus-run-session or %s is missing" % SYSTEM_PYTHON)
@@ -144,6 +147,15 @@ def run_tests():
         script = os.path.abspath(sys.argv[0])
         os.execvpe("dbus-run-session",
                    ["dbus-run-session", "--", SYSTEM_PYTHON, script] + sys.argv[1:], env)
+
+
+def run_tests():
+    """Runs the unittest cases of __main__ inside a private session bus.
+
+    Enters the session bus (enter_session_bus), exits with 77 (skipped) when a
+    tool is missing, starts the accessibility bus, then runs unittest.main().
+    """
+    enter_session_bus()
     missing = missing_tools()
     if missing:
         print("skipped: missing " + ", ".join(missing) + " (scripts/deps install adds them)")
@@ -298,12 +310,15 @@ class Session:
     keytune:    start Keytune; `args` are its command-line arguments.
     vkbd_args:  extra arguments for keytune-vkbd (--firmware, --capacity, ...).
     watch_maps: record window maps and unmaps (see MapWatcher).
+    accessibility: make Qt publish its accessibility tree (off for measurements
+                of a plain start).
     Use as a context manager, or call start() and close(); close() ends every
     process the session started, whatever state the test left.
     """
 
     def __init__(self, tray=False, vkbd=True, keytune=True, args=(), vkbd_args=(),
-                 watch_maps=False, screen="1280x800x24", keep=None):
+                 watch_maps=False, screen="1280x800x24", keep=None, accessibility=True):
+        self.accessibility = accessibility
         self.want_tray, self.want_vkbd, self.want_keytune = tray, vkbd, keytune
         self.args, self.vkbd_args, self.watch_maps, self.screen = list(args), list(vkbd_args), \
             watch_maps, screen
@@ -345,11 +360,13 @@ class Session:
             "HOME": str(self.dir / "home"),
             "KEYTUNE_HIDRAW": "0",
             "KEYTUNE_VKBD_SOCKET": str(self.socket_path),
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "en_US.UTF-8",
-            "NO_AT_BRIDGE": "0",
         })
+        if self.accessibility:
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        else:
+            env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         self.env = env
         self._start_xvfb()
         if self.watch_maps:
@@ -752,8 +769,9 @@ class TestCase(unittest.TestCase):
 
     def _end_session(self, session):
         # Keep the folder of a failed test for a look (its logs and trace).
-        outcome = getattr(self, "_outcome", None)
-        failed = outcome is not None and not getattr(outcome, "success", True)
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        failed = result is not None and any(
+            test is self for test, _ in result.failures + result.errors)
         if failed:
             session.keep = True
             print("\nkept %s for the failed test" % session.dir, file=sys.stderr)

@@ -44,7 +44,9 @@ class MainWindowTest(e2e.TestCase):
         self.assertTrue(holds_for(lambda: len(s.maps.maps(window)) == 1, NOT_SHOWN_FOR),
                         "the window was mapped more than once: %s" % s.maps.maps(window))
 
-        # What the keyboard had been asked when the window was mapped.
+        # What the keyboard had been asked when the window was mapped. The arrival's
+        # reads come in this order; the window thread may ask for the current profile
+        # in between (exchanges are serialised, not the threads).
         frames_at_map = s.maps.maps(window)[0][3]
         requests = [f for f in s.trace()[:frames_at_map] if f.request]
         commands = [f.command for f in requests]
@@ -54,14 +56,13 @@ class MainWindowTest(e2e.TestCase):
         # from the information block.
         default_map = [f for f in requests if f.command == CMD_READ_DEFAULT_KEYMAP]
         self.assertTrue(covered(default_map, KEY_MAP_SIZE), default_map)
-        after_default = commands.index(CMD_READ_DEFAULT_KEYMAP) + len(default_map)
-        self.assertEqual(commands[1:after_default], [CMD_READ_DEFAULT_KEYMAP] * len(default_map))
-        self.assertEqual(commands[after_default], CMD_READ_INFO)
+        last_default = len(commands) - 1 - commands[::-1].index(CMD_READ_DEFAULT_KEYMAP)
+        self.assertIn(CMD_READ_INFO, commands[last_default:])
         # Then the three profiles' key maps, and last the lighting.
         key_maps = [f for f in requests if f.command == CMD_READ_KEYMAP]
         self.assertTrue(covered(key_maps, 3 * KEY_MAP_SIZE), key_maps)
         first_map = commands.index(CMD_READ_KEYMAP)
-        self.assertGreater(first_map, after_default)
+        self.assertGreater(first_map, commands.index(CMD_READ_INFO, last_default))
         self.assertIn(CMD_READ_PARAMS, commands[first_map:])
         # Every request of the arrival was answered before the window appeared.
         answers = [f for f in s.trace()[:frames_at_map] if not f.request]

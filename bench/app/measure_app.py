@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""Figures of the real Keytune under Xvfb with keytune-vkbd attached.
+
+    /usr/bin/python3 bench/app/measure_app.py [--runs 9] [--idle-seconds 10]
+
+(KEYTUNE_STAGE_DIR selects the staged folder; build/Keytune by default.)
+
+1. Start to mapped: the time from just before Keytune's fork/exec to the X
+   server's MapNotify of its main window, as `xev -root` reports it (stamped
+   when the line arrives, about a millisecond late). The keyboard is already
+   attached, so the time includes loading the library, the keyboard's arrival
+   reads and the show. Median, minimum and maximum of --runs starts, each in a
+   fresh session (Xvfb, session bus, keytune-vkbd; Xvfb's start is not
+   counted).
+2. Resident memory: VmRSS (and VmHWM, RssAnon, RssFile, and the proportional
+   Pss that counts shared library pages by their share) one second after the
+   window was mapped and the keyboard link went quiet.
+3. Idle in the tray: Keytune started with /Start (window never shown) under a
+   stand-in tray host; once the arrival is over and two seconds have passed,
+   CPU time (utime + stime of all threads) and context switches (voluntary +
+   involuntary, every thread; each voluntary switch is a sleep that ended in a
+   wake-up) over --idle-seconds, per thread.
+
+Accessibility is not forced on (a plain desktop start). The script is a
+measurement, not a test: it never fails on a figure.
+"""
+import argparse
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tests" / "e2e"))
+import keytune_e2e as e2e  # noqa: E402
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def start_to_mapped(runs):
+    times, arrival = [], []
+    for _ in range(runs):
+        with e2e.Session(keytune=False, watch_maps=True, accessibility=False) as s:
+            started = time.monotonic()
+            s.start_keytune()
+            window = s.wait_for_window()
+            stamp = e2e.wait_for(lambda: s.maps.maps(window), 10, "the map event")[0][0]
+            times.append((stamp - started) * 1000)
+            # How much of that the keyboard took: frames traced before the map.
+            arrival.append(s.maps.maps(window)[0][3])
+    return times, arrival
+
+
+def memory():
+    with e2e.Session(accessibility=False) as s:
+        s.wait_for_window()
+        e2e.wait_for(lambda: s.requests(e2e.CMD_READ_PARAMS), 20, "the lighting read")
+        s.wait_trace_quiet()
+        time.sleep(1)
+        fields = {}
+        for line in Path("/proc/%d/status" % s.keytune.pid).read_text().splitlines():
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmHWM", "RssAnon", "RssFile", "RssShmem", "Threads"):
+                fields[name] = value.strip()
+        # Proportional figures: shared library pages count by their share.
+        for line in Path("/proc/%d/smaps_rollup" % s.keytune.pid).read_text().splitlines():
+            name, _, value = line.partition(":")
+            if name in ("Pss", "Pss_Anon", "Pss_File"):
+                fields[name] = value.strip()
+        return fields
+
+
+def thread_counters(pid):
+    counters = {}
+    for task in Path("/proc/%d/task" % pid).iterdir():
+        try:
+            comm = (task / "comm").read_text().strip()
+            stat = (task / "stat").read_text()
+            status = (task / "status").read_text()
+        except OSError:
+            continue
+        fields = stat.rsplit(")", 1)[1].split()
+        cpu = int(fields[11]) + int(fields[12])  # utime, stime
+        switches = {}
+        for line in status.splitlines():
+            name, _, value = line.partition(":")
+            if name.endswith("ctxt_switches"):
+                switches[name] = int(value)
+        counters[task.name] = (comm, cpu, switches.get("voluntary_ctxt_switches", 0),
+                               switches.get("nonvoluntary_ctxt_switches", 0))
+    return counters
+
+
+def idle_in_tray(seconds):
+    with e2e.Session(tray=True, args=["/Start"], accessibility=False) as s:
+        e2e.wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the keyboard")
+        s.wait_trace_quiet()
+        time.sleep(2)
+        visible = s.main_window() is not None
+        before = thread_counters(s.keytune.pid)
+        time.sleep(seconds)
+        after = thread_counters(s.keytune.pid)
+        frames = len(s.trace())
+        s.wait_trace_quiet()
+        quiet = len(s.trace()) == frames
+        rows = []
+        for tid, (comm, cpu, vol, invol) in sorted(after.items(), key=lambda i: int(i[0])):
+            b = before.get(tid, (comm, 0, 0, 0))
+            rows.append((tid, comm, cpu - b[1], vol - b[2], invol - b[3]))
+        return visible, quiet, rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--idle-seconds", type=float, default=10)
+    options = parser.parse_args()
+    e2e.enter_session_bus()
+    missing = e2e.missing_tools()
+    if missing:
+        print("missing: " + ", ".join(missing) + " (scripts/deps install)")
+        return 1
+
+    print("machine: %d cores, %s" % (os.cpu_count(), e2e.STAGE))
+    times, frames = start_to_mapped(options.runs)
+    print("start to mapped (ms, %d runs): median %.0f, min %.0f, max %.0f   [%s]" % (
+        len(times), statistics.median(times), min(times), max(times),
+        " ".join("%.0f" % t for t in times)))
+    print("  keyboard frames traced before the map: %s" % sorted(set(frames)))
+
+    fields = memory()
+    print("resident memory after start: " + ", ".join("%s %s" % i for i in fields.items()))
+
+    visible, quiet, rows = idle_in_tray(options.idle_seconds)
+    total_cpu = sum(r[2] for r in rows) * 1000 / CLOCK_TICKS
+    total_vol = sum(r[3] for r in rows)
+    total_invol = sum(r[4] for r in rows)
+    print("hidden in the tray for %.0f s (/Start, window %s, keyboard link %s):" % (
+        options.idle_seconds, "shown" if visible else "never shown",
+        "quiet" if quiet else "busy"))
+    print("  CPU %.0f ms, wake-ups %d voluntary + %d involuntary switches (%.2f/s)" % (
+        total_cpu, total_vol, total_invol, (total_vol + total_invol) / options.idle_seconds))
+    for tid, comm, cpu, vol, invol in rows:
+        print("  thread %-8s %-16s cpu %4.0f ms  switches %d + %d" % (
+            tid, comm, cpu * 1000 / CLOCK_TICKS, vol, invol))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
