@@ -191,12 +191,15 @@ class LightingPanelTest(e2e.TestCase):
         brightness = block_values(s, 0)[1]
         ls.focus(s, "slider", ls.language_text("LIGHT", "Light"))
 
-        s.ctl("fault", "drop", "1", "command", e2e.CMD_WRITE_PARAMS)
+        # The link tries a request three times; none of the three is answered.
+        s.ctl("fault", "drop", "3", "command", e2e.CMD_WRITE_PARAMS)
         before = len(s.trace())
         s.key("Left" if brightness > 0 else "Right")
         wait_for(lambda: title.name == ls.language_text("LIGHT", "WriteFailed"), 15,
                  "the title to show the unanswered write")
-        self.assertTrue(ls.parameter_writes(s, before))
+        self.assertEqual(len(ls.parameter_writes(s, before)), 3)
+        self.assertFalse([f for f in s.trace()[before:]
+                          if not f.request and f.command == e2e.CMD_WRITE_PARAMS])
         self.assertEqual(title.description, ls.language_text("LIGHT", "WriteFailedTip"))
         keep_picture(s, "lighting-write-failed.png", (36, 474, 270, 190))
 
