@@ -40,9 +40,13 @@ void drawSheet(QPainter& p, const ProfileLayout& L, Look look) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     p.restore();
+    // The pressed picture is also the disabled one. Apply is disabled most of
+    // the time and is disabled again by its own click, so it shows the
+    // disabled look there, as the main window's Apply does.
     for (const Item& item : L.items)
         if (item.cut())
-            drawItem(p, item, look);
+            drawItem(p, item,
+                     look == Look::Pressed && item.role == Role::Apply ? Look::Disabled : look);
 }
 
 }  // namespace
