@@ -1,14 +1,17 @@
 #include "CKeytune_DlgProfile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <mutex>
 
 #include "OffWindowThread.h"
 #include "ProfileFile.h"
+#include "RadioMarkDelegate.h"
 #include "widgets/CPngButton.h"
 #include "widgets/Placement.h"
 
@@ -84,7 +87,11 @@ CKeytune_DlgProfile::CKeytune_DlgProfile(ConfigSession& session, std::string ski
         " border: 1px solid #6a7280; background: #1b1e24; }"
         "QTableWidget::indicator:hover { border-color: #00b4ff; }"
         "QTableWidget::indicator:checked { border: 4px solid #00b4ff; width: 6px; height: 6px;"
-        " background: #ffffff; }"));
+        " background: #ffffff; }"
+        // On a selected row the accent ring would vanish into the selection.
+        "QTableWidget::indicator:checked:selected {"
+        " border-color: #ffffff; background: #0a86c2; }"));
+    list_->setItemDelegate(new RadioMarkDelegate(list_));
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setHighlightSections(false);
     list_->horizontalHeader()->setStretchLastSection(true);
@@ -184,8 +191,28 @@ void CKeytune_DlgProfile::PrepareOpening() {
     FillProfileList(true);
 }
 
+void CKeytune_DlgProfile::placeOverOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return;
+    // Centred across the owner, just below its title bar: the owner's fold
+    // row, with the busy indicator that Apply shows, stays in view.
+    const QRect area = owner->geometry();
+    QRect placed(QPoint(area.x() + (area.width() - width()) / 2, area.y() + kBelowOwnerTop),
+                 size());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect free = screen->availableGeometry();
+        placed.moveRight(std::min(placed.right(), free.right()));
+        placed.moveBottom(std::min(placed.bottom(), free.bottom()));
+        placed.moveLeft(std::max(placed.left(), free.left()));
+        placed.moveTop(std::max(placed.top(), free.top()));
+    }
+    move(placed.topLeft());
+}
+
 void CKeytune_DlgProfile::OpenProfileManager() {
     PrepareOpening();
+    placeOverOwner();
     exec();
 }
 
@@ -322,6 +349,9 @@ void CKeytune_DlgProfile::ApplyProfileManager() {
 
     ProfileHost& host = session_.host;
     host.showBusy(true);
+    // The owner's busy indicator may lie under another window; the pointer
+    // says it too.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     DeferredHost deferred;
     WindowThreadPrompts prompts(session_.prompts);
     ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
@@ -334,6 +364,7 @@ void CKeytune_DlgProfile::ApplyProfileManager() {
         std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
         host.redrawKeyButtons();
     }
+    QApplication::restoreOverrideCursor();
     host.setPendingChanges(false);
     host.showBusy(false);
     host.rebuildProfileMenu();

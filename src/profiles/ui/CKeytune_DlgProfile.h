@@ -115,7 +115,11 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     void done(int result) override;
 
   private:
+    // How far below the owner's top the dialog opens (the owner's title bar).
+    static constexpr int kBelowOwnerTop = 52;
+
     void initialiseSkin();
+    void placeOverOwner();
     void setChanged(bool changed);
     void appendRow(const ProfileRow& row);
     void setRowChecked(int row, bool checked);
