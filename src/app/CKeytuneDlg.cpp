@@ -503,6 +503,7 @@ void CKeytuneDlg::onVersionCheck() {
     link_->commands().ReadDeviceInfo(info);
     const uint16_t version =
         info[device::kDeviceInfoVersionAt] | (info[device::kDeviceInfoVersionAt + 1] << 8);
+    showFirmwareVersion(version);
     if (version == 0 || version >= kOldestFirmware)
         return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -521,6 +522,24 @@ void CKeytuneDlg::onVersionCheck() {
     }
     firmwareTooOld_ = true;
     Shutdown();
+}
+
+void CKeytuneDlg::showFirmwareVersion(uint16_t version) {
+    // The version picture names the attached keyboard's firmware (0x0102
+    // reads "1.02"); it is empty while the keyboard is unknown.
+    widgets::CPngButton* picture = controls_[ids::kVersion];
+    if (version == 0) {
+        picture->setCaption(QString());
+        picture->setToolTip(QString());
+        return;
+    }
+    const std::string number =
+        std::to_string(version >> 8) + "." + (((version & 0xFF) < 10) ? "0" : "") +
+        std::to_string(version & 0xFF);
+    const QString text = qs(settings::FormatText(texts_.Text("MAIN_FIRMWARE_VERSION"), {number}));
+    picture->setCaption(text);
+    picture->setToolTip(text);
+    picture->setAccessibleName(text);
 }
 
 void CKeytuneDlg::readArrivalData() {
@@ -550,6 +569,7 @@ void CKeytuneDlg::onProfileArrived() {
 void CKeytuneDlg::onDeviceRemoved() {
     if (ended_)
         return;
+    showFirmwareVersion(0);
     closeSecondaryDialogs();
     hideToTray();
 }

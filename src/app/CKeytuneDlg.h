@@ -153,6 +153,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void labelSwitch();
     void showProfileButtons(int profile);
     void showReportRate(int rate);
+    void showFirmwareVersion(uint16_t version);
     void hideToTray();
     void closeSecondaryDialogs();
     void updatePreviewTimer();

@@ -61,6 +61,10 @@ const char* const kTextKeys[] = {
     "EXTRA_PROFILE_SPACE_TIGHT",
     "KEYMAP_DEFAULT_UNREAD",
     "DEVICE_INFO_UNREAD",
+    "KEYBOARD_WRITE_FAILED",
+    "IMPORT_WRITE_FAILED",
+    "PROFILE_SWITCH_FAILED",
+    "KEYBOARD_READ_FAILED",
     "PROFILE_MANAGER_TITLE",
     "PROFILE_COLUMN_ACTIVE",
     "PROFILE_COLUMN_NAME",
@@ -82,6 +86,7 @@ const char* const kTextKeys[] = {
     "MAIN_REPORT_CAPTION2",
     "MAIN_REPORT_CAPTION3",
     "MAIN_REPORT_CAPTION4",
+    "MAIN_FIRMWARE_VERSION",
     "COMPOSITE_APPLY",
     "COMPOSITE_ADD_MACRO",
     "COMPOSITE_DELETE_MACRO",
@@ -154,6 +159,7 @@ const FormatText kFormatTexts[] = {
     {"MACRO_ACTION_ERR_DELAY_MAX", "d"},  // 40000
     {"PROFILE_FORMAT_ERROR", "s"},        // the file's path
     {"MAIN_REPORT_PROMPT", "d"},          // the report-rate button, 1 to 4
+    {"MAIN_FIRMWARE_VERSION", "s"},       // the firmware version, "1.02"
 };
 
 std::vector<std::string> AllTextKeys() {
@@ -178,7 +184,8 @@ TEST(KeysLanguageFile, EveryKeyHasAText) {
         EXPECT_TRUE(IsShownText(texts.Text(key))) << "TEXT " << key;
     }
     for (const char* key :
-         {"Usb", "Deng", "Light", "FX", "Speed", "Color", "JColor", "DC", "Tool"}) {
+         {"Usb", "Deng", "Light", "FX", "Speed", "Color", "JColor", "DC", "Tool", "UserMode",
+          "OffHint", "PaintHint", "OwnColours"}) {
         EXPECT_TRUE(IsShownText(texts.Light(key))) << "LIGHT " << key;
     }
     for (int code = 1; code <= 20; ++code) {
