@@ -34,7 +34,7 @@ bool hidrawEnabled() {
 Service::Service()
     : trace_(traceFileFromEnvironment()),
       table_(dispatcher_),
-      vkbd_(vkbd::wire::defaultSocketPath(), table_, dispatcher_, trace_) {
+      vkbd_(vkbd::wire::defaultSocketLocation(), table_, dispatcher_, trace_) {
     if (hidrawEnabled())
         hidraw_ = std::make_unique<HidrawBackend>(table_, dispatcher_, trace_);
 }

@@ -118,9 +118,9 @@ class VkbdConnection : public ReportWriter {
     std::mutex writeMutex_;
 };
 
-VkbdBackend::VkbdBackend(std::string socketPath, DeviceTable& table, Dispatcher& dispatcher,
-                         ReportTrace& trace)
-    : socketPath_(std::move(socketPath)), table_(table), dispatcher_(dispatcher), trace_(trace) {}
+VkbdBackend::VkbdBackend(vkbd::wire::SocketLocation location, DeviceTable& table,
+                         Dispatcher& dispatcher, ReportTrace& trace)
+    : location_(std::move(location)), table_(table), dispatcher_(dispatcher), trace_(trace) {}
 
 VkbdBackend::~VkbdBackend() {
     stop();
@@ -129,12 +129,20 @@ VkbdBackend::~VkbdBackend() {
 void VkbdBackend::connectNow() {
     if (connection_)
         return;
-    struct stat info {};
-    if (stat(socketPath_.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+    if (!location_.privateFolder.empty() && !vkbd::wire::isPrivateFolder(location_.privateFolder))
         return;
-    int fd = connectTo(socketPath_);
+    struct stat info {};
+    if (stat(location_.path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return;
+    int fd = connectTo(location_.path);
     if (fd < 0)
         return;
+    // A process of another user is no keyboard of ours: nothing is sent to
+    // it (it is asked again at the next look, as an absent keyboard is).
+    if (!vkbd::wire::peerIsTrusted(fd)) {
+        close(fd);
+        return;
+    }
     connection_ = std::make_shared<VkbdConnection>(fd, trace_);
     decoder_ = vkbd::wire::Decoder();
     table_.replace(Source::Virtual, {AttachedEntry{kAllInterfaces, connection_}});

@@ -6,6 +6,10 @@
 // the keyboard's reports from the connection, and notices when it closes;
 // after a disconnect it goes back to watching, so a restarted virtual keyboard
 // is found again like a keyboard plugged in later.
+//
+// Everything the program writes goes to the keyboard, so only a keyboard
+// process of the same user (or root) is taken; a fallback socket is only
+// looked for in a private folder of the user's own (vkbd/SocketLocation.h).
 #pragma once
 
 #include <atomic>
@@ -25,7 +29,7 @@ class VkbdConnection;
 
 class VkbdBackend {
   public:
-    VkbdBackend(std::string socketPath, DeviceTable& table, Dispatcher& dispatcher,
+    VkbdBackend(vkbd::wire::SocketLocation location, DeviceTable& table, Dispatcher& dispatcher,
                 ReportTrace& trace);
     ~VkbdBackend();
     VkbdBackend(const VkbdBackend&) = delete;
@@ -45,7 +49,7 @@ class VkbdBackend {
     bool readAvailable();
     void detach();
 
-    const std::string socketPath_;
+    const vkbd::wire::SocketLocation location_;
     DeviceTable& table_;
     Dispatcher& dispatcher_;
     ReportTrace& trace_;

@@ -30,7 +30,9 @@ void printUsage(std::FILE* out) {
         "      Runs a virtual keyboard in the foreground until SIGINT or SIGTERM and\n"
         "      removes its socket on exit. Defaults: firmware 0x0102, capacity 64\n"
         "      units (8192 bytes), modes 1..18 and 20, no state file, no trace.\n"
-        "      Socket: $KEYTUNE_VKBD_SOCKET, else $XDG_RUNTIME_DIR/keytune-vkbd.sock.\n"
+        "      Socket: $KEYTUNE_VKBD_SOCKET, else $XDG_RUNTIME_DIR/keytune-vkbd.sock,\n"
+        "      else keytune-vkbd.sock in the folder keytune-UID (mode 0700, the user's\n"
+        "      own) of $TMPDIR or /tmp. The socket is made with mode 0600.\n"
         "  keytune-vkbd ctl [--socket PATH] COMMAND\n"
         "%s"
         "  keytune-vkbd --help\n",
@@ -129,6 +131,11 @@ int runCtl(const std::vector<std::string>& args) {
             ::close(fd);
         return 1;
     }
+    if (!vkbd::wire::peerIsTrusted(fd)) {
+        std::fprintf(stderr, "error: the process on %s runs as another user\n", socketPath.c_str());
+        ::close(fd);
+        return 1;
+    }
     if (!sendAll(fd, vkbd::wire::encode(vkbd::wire::MessageType::ControlCommand, command))) {
         std::fprintf(stderr, "error: the virtual keyboard closed the connection\n");
         ::close(fd);
@@ -162,12 +169,15 @@ int runCtl(const std::vector<std::string>& args) {
 
 int runKeyboard(const std::vector<std::string>& args) {
     vkbd::ServerOptions options;
-    options.socketPath = vkbd::wire::defaultSocketPath();
+    const vkbd::wire::SocketLocation location = vkbd::wire::defaultSocketLocation();
+    options.socketPath = location.path;
+    options.privateFolder = location.privateFolder;
     vkbd::FirmwareConfig config;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string value;
         if (takeOption(args, i, "--socket", value)) {
             options.socketPath = value;
+            options.privateFolder.clear();
         } else if (takeOption(args, i, "--state", value)) {
             options.statePath = value;
         } else if (takeOption(args, i, "--trace", value)) {

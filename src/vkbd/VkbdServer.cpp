@@ -85,6 +85,16 @@ bool VkbdServer::start() {
         return false;
     }
 
+    std::string problem;
+    if (!options_.privateFolder.empty() &&
+        !wire::preparePrivateFolder(options_.privateFolder, &problem)) {
+        std::fprintf(stderr,
+                     "keytune-vkbd: cannot put the socket into %s; set XDG_RUNTIME_DIR or "
+                     "use --socket\n",
+                     problem.c_str());
+        return false;
+    }
+
     // Another virtual keyboard that still answers owns the socket; a socket
     // file nobody listens on is left over from a crash and is removed.
     struct stat info {};
@@ -114,11 +124,17 @@ bool VkbdServer::start() {
         return false;
     }
 
+    // Only this user may connect (root always can): the socket file is made
+    // with mode 0600 whatever the umask, with no moment of wider access.
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const mode_t previousMask = ::umask(0177);
+    const bool bound = listenFd_ >= 0 && ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address),
+                                                sizeof address) == 0;
+    const int bindError = errno;
+    ::umask(previousMask);
+    if (!bound) {
         std::fprintf(stderr, "keytune-vkbd: cannot bind %s: %s\n", options_.socketPath.c_str(),
-                     std::strerror(errno));
+                     std::strerror(bindError));
         return false;
     }
     ownsSocketFile_ = true;

@@ -21,6 +21,10 @@ namespace vkbd {
 
 struct ServerOptions {
     std::string socketPath;
+    // The folder of the fallback socket: made (mode 0700) or checked to be
+    // the user's own before the socket goes into it. Empty for a socket
+    // placed by the caller or the environment.
+    std::string privateFolder;
     std::string statePath;  // empty: memories live only as long as the process
     std::string tracePath;  // empty: no trace
 };

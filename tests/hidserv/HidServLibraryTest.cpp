@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "EventLog.h"
 #include "FakeKeyboardPeer.h"
 #include "hidserv/HidServ.h"
+#include "support/ForeignServer.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
@@ -540,6 +543,101 @@ TEST_F(HidServLibraryTest, KeyboardThatClosesMidExchangeIsRemovedWithoutHanging)
     EXPECT_TRUE(
         EventLog::withTag(EventLog::instance().events(), HIDSERV_TAG_CTRL, HIDSERV_EVENT_INPUT)
             .empty());
+}
+
+// Puts environment variables back as they were when the scope ends.
+class EnvironmentGuard {
+  public:
+    explicit EnvironmentGuard(std::vector<std::string> names) {
+        for (auto& name : names) {
+            const char* value = getenv(name.c_str());
+            saved_.push_back({name, value != nullptr, value ? value : ""});
+        }
+    }
+    ~EnvironmentGuard() {
+        for (const auto& v : saved_)
+            v.set ? setenv(v.name.c_str(), v.value.c_str(), 1) : unsetenv(v.name.c_str());
+    }
+
+  private:
+    struct Saved {
+        std::string name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// Everything the program writes goes to the keyboard: a server that another
+// account started on the socket path (here in a folder open to everyone, as
+// /tmp is) is not taken for one, and receives nothing. The same server run
+// by this user is a keyboard like any other.
+TEST_F(HidServLibraryTest, AKeyboardRunByAnotherUserIsNeverTaken) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running a server as another user needs root";
+    const std::string shared = dir_.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    const Bytes request = controlFrame(0x01);
+    for (uid_t user : {testsupport::kNobody, geteuid()}) {
+        const std::string path = shared + "/kb" + std::to_string(user) + ".sock";
+        setenv("KEYTUNE_VKBD_SOCKET", path.c_str(), 1);
+        testsupport::ForeignServer server;
+        ASSERT_TRUE(server.start(path, user)) << server.why();
+        ASSERT_GT(Init(0), 0);
+        readWith(kControl, HIDSERV_TAG_CTRL);
+        const bool ours = user == geteuid();
+        if (!ours)
+            std::this_thread::sleep_for(300ms);  // several looks for the socket
+        EXPECT_EQ(RequestGetDeviceCount(kControl.data(), 0, 0, 0), ours ? 1 : 0) << user;
+        EXPECT_EQ(RequestWriteOne(kControl.data(), 0, 0, request.data(), 64, 0) > 0, ours) << user;
+        EXPECT_EQ(server.bytesReceived(), ours ? vkbd::wire::kHeaderSize + 64 : 0u) << user;
+        End();
+    }
+}
+
+// Without KEYTUNE_VKBD_SOCKET and XDG_RUNTIME_DIR the socket is looked for in
+// the user's own folder keytune-<uid> of the temporary folder, and only while
+// that folder is the user's alone.
+TEST_F(HidServLibraryTest, FallbackSocketIsTakenOnlyFromAPrivateFolderOfTheUser) {
+    EnvironmentGuard guard({"KEYTUNE_VKBD_SOCKET", "XDG_RUNTIME_DIR", "TMPDIR"});
+    unsetenv("KEYTUNE_VKBD_SOCKET");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", dir_.path().c_str(), 1);
+    const std::string folder = dir_.file("keytune-" + std::to_string(geteuid()));
+    const std::string real = dir_.file("real");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    peer_ = std::make_unique<FakeKeyboardPeer>(folder + "/keytune-vkbd.sock");
+    peer_->listen();
+    struct Case {
+        const char* what;
+        std::function<bool()> change;
+        int count;
+    } cases[] = {
+        {"the user's own, mode 0700", [] { return true; }, 1},
+        {"open to other users", [&] { return chmod(folder.c_str(), 0711) == 0; }, 0},
+        {"a link to a private folder",
+         [&] {
+             return chmod(folder.c_str(), 0700) == 0 && rename(folder.c_str(), real.c_str()) == 0 &&
+                    symlink(real.c_str(), folder.c_str()) == 0;
+         },
+         0},
+        {"another user's",
+         [&] {
+             return unlink(folder.c_str()) == 0 && rename(real.c_str(), folder.c_str()) == 0 &&
+                    chown(folder.c_str(), testsupport::kNobody, testsupport::kNobody) == 0;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another user's" && geteuid() != 0)
+            continue;  // only root can give a folder away
+        ASSERT_TRUE(c.change()) << c.what;
+        ASSERT_GT(Init(0), 0);
+        EXPECT_EQ(RequestGetDeviceCount(kControl.data(), 0, 0, 0), c.count) << c.what;
+        End();
+    }
 }
 
 std::atomic<int> gSlowCalls{0};

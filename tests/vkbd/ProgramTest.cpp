@@ -11,10 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "VkbdClient.h"
+#include "support/ForeignServer.h"
+#include "support/LocalSocket.h"
 #include "support/VkbdRunner.h"
 
 namespace vkbd::testing {
@@ -261,6 +265,84 @@ TEST_F(VkbdProgram, RefusesASecondKeyboardOnALiveSocketButReplacesAStaleOne) {
     start();
     Client host(socket_);
     EXPECT_TRUE(host.exchange(request(Command::BeginTransfer, 0, 0)));
+}
+
+// Runs the keyboard without a socket option, KEYTUNE_VKBD_SOCKET or
+// XDG_RUNTIME_DIR, with TMPDIR in the test's folder: its socket goes into the
+// fallback folder there.
+class VkbdFallbackSocket : public VkbdProgram {
+  protected:
+    void SetUp() override {
+        VkbdProgram::SetUp();
+        for (const char* name : {"KEYTUNE_VKBD_SOCKET", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const char* value = ::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::unsetenv("KEYTUNE_VKBD_SOCKET");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("TMPDIR", vkbd_.folder().c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+    const std::string folder_ = vkbd_.file("keytune-" + std::to_string(::geteuid()));
+    const std::string fallback_ = folder_ + "/keytune-vkbd.sock";
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The folder is made with mode 0700, or closed to others when the user's own
+// is open; the socket is made with mode 0600 whatever the umask, also where
+// the caller names it.
+TEST_F(VkbdFallbackSocket, FolderAndSocketAreTheUsersAloneWhateverTheUmask) {
+    const mode_t previousMask = ::umask(0);
+    for (bool folderExists : {false, true}) {
+        if (folderExists) {
+            ASSERT_EQ(::mkdir(folder_.c_str(), 0777), 0);
+        }
+        const pid_t pid = testsupport::spawnProgram(testsupport::stageFolder() + "/keytune-vkbd",
+                                                    {}, vkbd_.file("out"), vkbd_.file("err"));
+        ASSERT_TRUE(testsupport::waitUntilAccepting(fallback_, 10000))
+            << testsupport::TempFolder::read(vkbd_.file("err"));
+        EXPECT_EQ(modeOf(folder_), 0700u) << folderExists;
+        EXPECT_EQ(modeOf(fallback_), 0600u) << folderExists;
+        EXPECT_EQ(testsupport::endProcess(pid, 10000), 0);
+        ASSERT_EQ(::rmdir(folder_.c_str()), 0) << "the socket is removed at the end";
+    }
+    start();
+    EXPECT_EQ(modeOf(socket_), 0600u);
+    ::umask(previousMask);
+}
+
+TEST_F(VkbdFallbackSocket, RefusesAFolderOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder_.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    const testsupport::ProgramResult run =
+        testsupport::runProgram(testsupport::stageFolder() + "/keytune-vkbd", {}, 5000);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(folder_ + ": it belongs to another user"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// `keytune-vkbd ctl` sends nothing to a server of another account.
+TEST_F(VkbdProgram, CtlTalksOnlyToAKeyboardOfTheSameUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a server as another user needs root";
+    ASSERT_EQ(::chmod(vkbd_.folder().c_str(), 0777), 0);
+    testsupport::ForeignServer server;
+    ASSERT_TRUE(server.start(socket_, testsupport::kNobody)) << server.why();
+    const testsupport::ProgramResult run = ctl("dump");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("another user"), std::string::npos) << run.err;
+    EXPECT_EQ(server.bytesReceived(), 0u);
 }
 
 TEST_F(VkbdProgram, AClientThatVanishesMidWriteDoesNotStopTheKeyboard) {

@@ -12,9 +12,13 @@
  * - Devices. Two sources count as attached keyboards: the real keyboard's
  *   hidraw nodes (hidapi; off when KEYTUNE_HIDRAW=0) and the virtual keyboard,
  *   one connection to the Unix socket $KEYTUNE_VKBD_SOCKET (default
- *   $XDG_RUNTIME_DIR/keytune-vkbd.sock), which exposes all four interfaces.
- *   The socket is looked for every 100 ms while not connected, also after a
- *   disconnect. Init scans both sources before it returns.
+ *   $XDG_RUNTIME_DIR/keytune-vkbd.sock, without a runtime folder
+ *   keytune-vkbd.sock in the user's own folder keytune-UID of $TMPDIR or
+ *   /tmp, taken only when it is mode 0700 and the user's), which exposes all
+ *   four interfaces. Only a keyboard process running as the same user or as
+ *   root is taken. The socket is looked for every 100 ms while not
+ *   connected, also after a disconnect. Init scans both sources before it
+ *   returns.
  * - Threads. Callbacks run on library threads, one per interface; a control
  *   report from the virtual keyboard is delivered straight from the thread
  *   that reads its connection when no other control event is waiting, which

@@ -8,12 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "vkbd/SocketLocation.h"
 
 namespace vkbd::wire {
 
@@ -83,14 +82,11 @@ class Decoder {
     bool corrupt_ = false;
 };
 
-// The socket path: $KEYTUNE_VKBD_SOCKET, else $XDG_RUNTIME_DIR/keytune-vkbd.sock,
-// else /tmp/keytune-vkbd-<uid>.sock when no runtime folder is set.
+// The socket path (SocketLocation.h): $KEYTUNE_VKBD_SOCKET, else
+// $XDG_RUNTIME_DIR/keytune-vkbd.sock, else keytune-vkbd.sock in a private
+// folder "keytune-<uid>" of the temporary folder.
 inline std::string defaultSocketPath() {
-    if (const char* path = std::getenv("KEYTUNE_VKBD_SOCKET"); path && *path)
-        return path;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/keytune-vkbd.sock";
-    return "/tmp/keytune-vkbd-" + std::to_string(getuid()) + ".sock";
+    return defaultSocketLocation().path;
 }
 
 }  // namespace vkbd::wire
