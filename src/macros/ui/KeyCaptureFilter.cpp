@@ -75,6 +75,12 @@ bool KeyCaptureFilter::handleKey(QKeyEvent* event) {
     // release stands for both, so the press goes nowhere.
     if (message->pressOfReleaseOnlyKey)
         return true;
+    // X11 repeats a held key as release and press pairs, both marked as
+    // auto-repeat, where Windows repeats only the press. The release of such
+    // a pair is not the key going up: it is swallowed like the repeated
+    // press, and media keys still pass on.
+    if (event->type() == QEvent::KeyRelease && event->isAutoRepeat())
+        return !keys::IsMediaKey(message->key);
     const bool press = event->type() == QEvent::KeyPress;
     if (sink_->systemKey(press, message->lowLevelVk))
         return true;

@@ -104,10 +104,18 @@ class KeyDialogTest : public QObject {
         QTest::newRow("media key passes")
             << std::vector<Stroke>{{kEvMute, Kind::Press}, {kEvMute, Kind::Release}} << 0 << 0 << 2;
         QTest::newRow("auto-repeat captures once")
-            << std::vector<Stroke>{{kEvB, Kind::Press}, {kEvF1, Kind::Press}, {kEvB, Kind::Repeat}}
+            << std::vector<Stroke>{{kEvB, Kind::Press},
+                                   {kEvF1, Kind::Press},
+                                   {kEvB, Kind::RepeatRelease},
+                                   {kEvB, Kind::Repeat}}
             << 2 << 0x3B << 0;
         QTest::newRow("Print Screen press alone")
             << std::vector<Stroke>{{kEvPrint, Kind::Press}} << 0 << 0 << 0;
+        QTest::newRow("Print Screen held, not yet released")
+            << std::vector<Stroke>{{kEvPrint, Kind::Press},
+                                   {kEvPrint, Kind::RepeatRelease},
+                                   {kEvPrint, Kind::Repeat}}
+            << 0 << 0 << 0;
         QTest::newRow("Print Screen from its release")
             << std::vector<Stroke>{{kEvPrint, Kind::Press}, {kEvPrint, Kind::Release}} << 2 << 0x137
             << 0;

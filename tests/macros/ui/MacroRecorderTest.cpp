@@ -101,11 +101,18 @@ class MacroRecorderTest : public QObject {
         Fixture f(1);
         f.page.toggleRecording();
         QVERIFY(f.key(kEvA, Kind::Press, 10));
-        for (int i = 0; i < 5; ++i) QVERIFY(f.key(kEvA, Kind::Repeat, 30));  // swallowed
+        // Held: X11 repeats it as release and press pairs; both are swallowed.
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(f.key(kEvA, Kind::RepeatRelease, 30));
+            QVERIFY(f.key(kEvA, Kind::Repeat));
+        }
         f.key(kEvA, Kind::Release, 100);
-        // Print Screen: the press goes nowhere, the release records both.
+        // Print Screen: the press goes nowhere, the release records both; a
+        // held one records nothing more.
         QVERIFY(f.key(kEvPrint, Kind::Press, 40));
-        f.key(kEvPrint, Kind::Release, 60);
+        QVERIFY(f.key(kEvPrint, Kind::RepeatRelease, 20));
+        QVERIFY(f.key(kEvPrint, Kind::Repeat));
+        f.key(kEvPrint, Kind::Release, 40);
         f.key(kEvLeftMeta, Kind::Press, 30);
         f.key(kEvLeftMeta, Kind::Repeat, 30);
         f.key(kEvLeftMeta, Kind::Release, 30);

@@ -28,14 +28,17 @@ enum Evdev : uint32_t {
     kEvCompose = 127,
 };
 
-enum class Kind { Press, Repeat, Release };
+// Repeat is a repeated press; RepeatRelease the release that X11 sends
+// before each repeated press of a held key (both marked as auto-repeat).
+enum class Kind { Press, Repeat, RepeatRelease, Release };
 
 // Sends one key event of the evdev key to the receiver; true when a filter
 // swallowed it or the receiver handled it.
 inline bool SendKey(QObject* receiver, uint32_t evdev, Kind kind) {
-    const QEvent::Type type = kind == Kind::Release ? QEvent::KeyRelease : QEvent::KeyPress;
-    QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, evdev + 8, 0, 0x10, QString(),
-                    kind == Kind::Repeat);
+    const bool release = kind == Kind::Release || kind == Kind::RepeatRelease;
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown,
+                    Qt::NoModifier, evdev + 8, 0, 0x10, QString(),
+                    kind == Kind::Repeat || kind == Kind::RepeatRelease);
     return QApplication::sendEvent(receiver, &event);
 }
 
