@@ -8,6 +8,42 @@
 
 namespace profiles {
 
+namespace {
+
+// Passes messages on and notes whether one of them said why a keyboard write
+// failed, so that a failure is told once, by the message that explains it.
+class NoticingPrompts : public keys::Prompts {
+  public:
+    explicit NoticingPrompts(keys::Prompts& target) : target_(target) {}
+    void showMessage(std::string_view key, bool topMost,
+                     const std::optional<std::string>& formatArgument) override {
+        // Written without the macro names is a success with a remark.
+        if (key != "EXTRA_PROFILE_SPACE_TIGHT")
+            explained = true;
+        target_.showMessage(key, topMost, formatArgument);
+    }
+    bool askYesNo(std::string_view key) override { return target_.askYesNo(key); }
+    std::string text(std::string_view key) override { return target_.text(key); }
+
+    bool explained = false;
+
+  private:
+    keys::Prompts& target_;
+};
+
+// SetCurrentProfile and a look at what the keyboard took: a refused or
+// unanswered switch leaves the keyboard where it was, and the person is told
+// instead of seeing a profile that is not the keyboard's.
+bool selectOnKeyboard(ConfigSession& session, int target) {
+    session.keyboard.SetCurrentProfile(target);
+    if (target < 0 || session.keyboard.GetCurrentProfile() == target)
+        return true;
+    session.prompts.showMessage("PROFILE_SWITCH_FAILED");
+    return false;
+}
+
+}  // namespace
+
 int ReloadWorkingStore(ConfigSession& session, bool keepApply) {
     EnsureProfileFolder(session.locations);
     const std::filesystem::path cache = CachePath(session.locations);
@@ -23,25 +59,40 @@ int ReloadWorkingStore(ConfigSession& session, bool keepApply) {
             CreateDefaultProfile(working);
         session.host.redrawKeyButtons();
     }
-    if (!keepApply)
+    if (!keepApply) {
         session.host.setPendingChanges(false);
+        session.writeAllProfiles = false;
+    }
+    // A keyboard that is there but could not be read: the window now shows
+    // the default profile, not what the keyboard holds.
+    if (current >= 0 && !read)
+        session.prompts.showMessage("KEYBOARD_READ_FAILED", true);
     return 1;
 }
 
 bool ApplyChanges(ConfigSession& session) {
     session.host.showBusy(true);
     bool done = !session.host.hasPendingChanges();
+    bool untold = false;
     if (!done) {
         std::lock_guard<std::recursive_mutex> guard(session.model.working.lock());
         const bool saved =
             SaveStoreToCache(CachePath(session.locations), session.model.working, false);
-        const bool written =
-            keys::ApplyToKeyboard(session.model, session.keyboard, session.prompts, false);
+        NoticingPrompts prompts(session.prompts);
+        const bool written = keys::ApplyToKeyboard(session.model, session.keyboard, prompts,
+                                                   session.writeAllProfiles.load());
+        session.lastApplyFailed = !written;
+        if (written)
+            session.writeAllProfiles = false;
+        untold = !written && !prompts.explained;
         done = saved && written;
         if (done)
             session.host.setPendingChanges(false);
     }
     session.host.showBusy(false);
+    // Told after the store is free again: the window may redraw meanwhile.
+    if (untold)
+        session.prompts.showMessage("KEYBOARD_WRITE_FAILED", true);
     return done;
 }
 
@@ -58,6 +109,7 @@ bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path
     }
     keys::AssignmentStore& working = session.model.working;
     bool written = false;
+    NoticingPrompts prompts(session.prompts);
     {
         std::lock_guard<std::recursive_mutex> guard(working.lock());
         if (!LoadStoreFromFile(path, working)) {
@@ -65,10 +117,13 @@ bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path
             return false;
         }
         SaveStoreToCache(CachePath(session.locations), working, false);
-        written = keys::ApplyToKeyboard(session.model, session.keyboard, session.prompts, true);
+        written = keys::ApplyToKeyboard(session.model, session.keyboard, prompts, true);
         session.host.redrawKeyButtons();
     }
+    session.writeAllProfiles = !written;
     session.host.setPendingChanges(!written);
+    if (!written && !prompts.explained)
+        session.prompts.showMessage("IMPORT_WRITE_FAILED", true);
     return written;
 }
 
@@ -91,9 +146,18 @@ int SwitchProfile(ConfigSession& session, int target) {
         if (session.switchPromptOpen.compare_exchange_strong(expected, true)) {
             const bool applyFirst = session.prompts.askYesNo("PROFILE_SELECT_PROMPT");
             if (applyFirst) {
+                session.lastApplyFailed = false;
                 host.applyNow();
+                // The changes belong to the profile they were made in: after
+                // an Apply that did not reach the keyboard (it said so) the
+                // switch is not made, and they stay pending there.
+                if (session.lastApplyFailed.load()) {
+                    session.switchPromptOpen = false;
+                    return 0;
+                }
             } else {
                 host.setPendingChanges(false);
+                session.writeAllProfiles = false;
                 if (session.keyboard.GetCurrentProfile() >= 0) {
                     keys::AssignmentStore& working = session.model.working;
                     std::lock_guard<std::recursive_mutex> guard(working.lock());
@@ -102,9 +166,11 @@ int SwitchProfile(ConfigSession& session, int target) {
             }
             session.switchPromptOpen = false;
         }
-        session.keyboard.SetCurrentProfile(target);
+        if (!selectOnKeyboard(session, target))
+            return 0;
     } else {
-        session.keyboard.SetCurrentProfile(target);
+        if (!selectOnKeyboard(session, target))
+            return 0;
         if (host.profileManagerOpen()) {
             host.markProfileManagerActiveRow(target);
             host.disableProfileManagerApply();

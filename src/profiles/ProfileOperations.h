@@ -45,22 +45,33 @@ struct ConfigSession {
     ProfileHost& host;
     ProfileLocations locations;
     std::atomic<bool> switchPromptOpen{false};
+    // An import whose keyboard write failed: the next Apply writes every
+    // profile, not only the current one, so that none of the imported
+    // profiles is left behind.
+    std::atomic<bool> writeAllProfiles{false};
+    // The last Apply did not reach the keyboard.
+    std::atomic<bool> lastApplyFailed{false};
 };
 
 // Rebuilds the working store from the keyboard through the cache file; the
-// default profile when the keyboard cannot be read. Unless keepApply, the
-// pending-changes mark is cleared. Returns 1.
+// default profile when the keyboard cannot be read, which is then told
+// ("KEYBOARD_READ_FAILED"). Unless keepApply, the pending-changes mark is
+// cleared. Returns 1.
 int ReloadWorkingStore(ConfigSession& session, bool keepApply);
 
 // The main window's Apply: with pending changes, save the cache and write the
-// current profile to the keyboard; the mark is cleared when both succeeded.
+// current profile (every profile after a failed import) to the keyboard; the
+// mark is cleared when both succeeded. A keyboard write that failed without a
+// message of its own says so ("KEYBOARD_WRITE_FAILED"); the changes stay
+// pending for the next Apply.
 bool ApplyChanges(ConfigSession& session);
 
 // Restores a profile file chosen by the caller: validate, load, save to the
 // cache, write all profiles and the macros. A file that cannot be imported
 // shows "MAIN_PROMPT_INPORT" and changes nothing. When the keyboard write
 // fails, the imported configuration stays in the working store with the
-// pending-changes mark set, so the next Apply writes it. Without a default
+// pending-changes mark set, so the next Apply writes it (all profiles), and
+// "IMPORT_WRITE_FAILED" says so unless the write told why. Without a default
 // key map read from the keyboard, "KEYMAP_DEFAULT_UNREAD" is shown and
 // nothing changes.
 bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path);
@@ -69,7 +80,10 @@ bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path
 bool ExportProfileFile(ConfigSession& session, const std::filesystem::path& path);
 
 // Changes the keyboard's current profile (target -1 selects nothing; 3 or
-// more becomes 0). Returns 1 when switched, 0 when refused.
+// more becomes 0). Returns 1 when switched, 0 when refused or when the
+// keyboard did not take it: then "PROFILE_SWITCH_FAILED" is shown, unless the
+// Apply asked for first failed, which has said so already; the pending
+// changes then stay for the profile they were made in.
 int SwitchProfile(ConfigSession& session, int target);
 
 }  // namespace profiles

@@ -181,3 +181,126 @@ TEST_F(ProfileOperationsTest, MacroMemoryHeaderLargerThanTheCapacity) {
     ASSERT_EQ(back.macros.size(), 1u);
     EXPECT_EQ(back.macros[0].nameText(), u"Ab");
 }
+
+// A keyboard write that fails is told once, and what the person changed stays
+// pending; after a failed import the next Apply writes every profile.
+TEST_F(ProfileOperationsTest, FailedWritesAreToldAndKeepTheChanges) {
+    EnsureProfileFolder(session.locations);
+    ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
+    record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
+
+    struct Case {
+        const char* what;
+        int failMap;
+        int infoResult;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"the key map is not taken", 0, 1, {"KEYBOARD_WRITE_FAILED"}},
+        {"a failure that says why is not told twice", -1, -2, {"DEVICE_INFO_UNREAD"}},
+    };
+    for (const Case& c : cases) {
+        // An unknown capacity makes the writer read the information block.
+        model.macroCapacity = c.infoResult == 1 ? 64 * 128 : 0;
+        keyboard.failMap = c.failMap;
+        keyboard.infoResult = c.infoResult;
+        prompts.shown.clear();
+        prompts.topMostShown.clear();
+        host.pending = true;
+        EXPECT_FALSE(ApplyChanges(session)) << c.what;
+        EXPECT_EQ(prompts.shown, c.messages) << c.what;
+        EXPECT_EQ(prompts.topMostShown, c.messages) << c.what;
+        EXPECT_TRUE(host.pending) << c.what;
+        EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled) << c.what;
+    }
+
+    // An import the keyboard does not take stays in the working store; the
+    // next Apply writes all three profiles, later ones the current one only.
+    const auto file = folder / "import.kpf";
+    ASSERT_TRUE(CreateDefaultProfile(file));
+    model.macroCapacity = 64 * 128;
+    keyboard.infoResult = 1;
+    keyboard.failMap = 1;
+    prompts.shown.clear();
+    host.pending = false;
+    EXPECT_FALSE(ImportProfileFile(session, file));
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"IMPORT_WRITE_FAILED"}));
+    EXPECT_TRUE(host.pending);
+    EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
+
+    keyboard.failMap = -1;
+    keyboard.calls.clear();
+    EXPECT_TRUE(ApplyChanges(session));
+    EXPECT_EQ(keyboard.calls,
+              (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1", "map 2", "end"}));
+    host.pending = true;
+    keyboard.calls.clear();
+    EXPECT_TRUE(ApplyChanges(session));
+    EXPECT_EQ(keyboard.calls, (std::vector<std::string>{"begin", "macros 16", "map 0", "end"}));
+}
+
+namespace {
+
+// A keyboard that answers but never changes its current profile.
+class StuckKeyboard : public RecordingKeyboard {
+  public:
+    void SetCurrentProfile(int profile) override {
+        calls.push_back("select " + std::to_string(profile));
+    }
+};
+
+// A window whose Apply is the real one.
+class ApplyingHost : public TestHost {
+  public:
+    void applyNow() override {
+        ++applies;
+        ApplyChanges(*session);
+    }
+    ConfigSession* session = nullptr;
+};
+
+}  // namespace
+
+// A switch the keyboard does not take is told and leaves the window's profile
+// as it was; a switch whose Apply first fails is not made, so the pending
+// changes stay with the profile they belong to.
+TEST_F(ProfileOperationsTest, FailedSwitchesAreToldAndChangeNothing) {
+    StuckKeyboard stuck;
+    stuck.factoryMap = keyboard.factoryMap;
+    ApplyingHost applying;
+    ConfigSession refusing{model, stuck, prompts, applying, session.locations};
+    applying.session = &refusing;
+    EnsureProfileFolder(session.locations);
+    ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
+
+    EXPECT_EQ(SwitchProfile(refusing, 2), 0);
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"PROFILE_SWITCH_FAILED"}));
+    EXPECT_EQ(applying.menuRebuilds, 0);
+    EXPECT_EQ(SwitchProfile(refusing, -1), 1) << "selects nothing, so nothing can fail";
+
+    // Pending changes, Yes, and the Apply is not taken: no switch.
+    prompts.shown.clear();
+    record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
+    applying.pending = true;
+    stuck.failMap = 0;
+    prompts.answers = {true};
+    EXPECT_EQ(SwitchProfile(refusing, 1), 0);
+    EXPECT_EQ(applying.applies, 1);
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"KEYBOARD_WRITE_FAILED"}));
+    EXPECT_EQ(std::count(stuck.calls.begin(), stuck.calls.end(), "select 1"), 0);
+    EXPECT_TRUE(applying.pending);
+    EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled);
+}
+
+// A keyboard that is there but cannot be read leaves the default profile and
+// says so; without a keyboard there is nothing to tell.
+TEST_F(ProfileOperationsTest, UnreadKeyboardIsTold) {
+    keyboard.result = -2;
+    ReloadWorkingStore(session, false);
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"KEYBOARD_READ_FAILED"}));
+    EXPECT_EQ(record(0, 256).aux, 0x0301);
+
+    prompts.shown.clear();
+    keyboard.currentProfile = -1;
+    ReloadWorkingStore(session, false);
+    EXPECT_TRUE(prompts.shown.empty());
+}
