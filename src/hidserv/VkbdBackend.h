@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Waker.h"
 #include "vkbd/VkbdWire.h"
@@ -31,6 +32,11 @@ class VkbdBackend {
   public:
     VkbdBackend(vkbd::wire::SocketLocation location, DeviceTable& table, Dispatcher& dispatcher,
                 ReportTrace& trace);
+    // A socket at a path the caller chose (no private folder to check).
+    VkbdBackend(std::string socketPath, DeviceTable& table, Dispatcher& dispatcher,
+                ReportTrace& trace)
+        : VkbdBackend(vkbd::wire::SocketLocation{std::move(socketPath), {}}, table, dispatcher,
+                      trace) {}
     ~VkbdBackend();
     VkbdBackend(const VkbdBackend&) = delete;
     VkbdBackend& operator=(const VkbdBackend&) = delete;
