@@ -33,6 +33,7 @@ struct Keyboard {
     size_t size = 0;
     size_t at = 0;
     size_t writes = 0;
+    bool faithful = false;
     std::vector<Header> recent;  // the last requests, oldest first
     std::vector<Bytes> held;     // frames for the start of the next exchange
     HidServCallback control = nullptr;
@@ -129,9 +130,8 @@ std::optional<Bytes> BuildFrame(uint8_t step, const Header& request) {
         }
         case Late: {
             const uint8_t pick = keyboard.next();
-            const Header header = keyboard.recent.empty()
-                                      ? request
-                                      : keyboard.recent[pick % keyboard.recent.size()];
+            const Header header =
+                keyboard.recent.empty() ? request : keyboard.recent[pick % keyboard.recent.size()];
             return Echo(header, variant ? device::kStatusFailFE : 0);
         }
         case Raw: {
@@ -141,6 +141,21 @@ std::optional<Bytes> BuildFrame(uint8_t step, const Header& request) {
         }
     }
     return std::nullopt;
+}
+
+// A faithful keyboard's answer carries the memory its header names; an
+// answer that leaves length and offset zero answers the waiting request.
+void FillFromMemory(Bytes& frame, const Header& request) {
+    if (frame.size() <= device::kPayloadOffset)
+        return;
+    Header header = HeaderOf(frame.data());
+    if (header[1] == 0 && header[2] == 0 && header[3] == 0 && header[0] == request[0])
+        header = request;
+    const uint32_t offset = header[2] | header[3] << 8;
+    const size_t end = std::min(frame.size(), device::kFrameSize);
+    for (size_t i = device::kPayloadOffset; i < end; ++i)
+        frame[i] =
+            KeyboardMemory(header[0], offset + static_cast<uint32_t>(i - device::kPayloadOffset));
 }
 
 // Runs the script's steps for one request.
@@ -158,7 +173,15 @@ void RunSteps(const Header& request) {
             const uint8_t high = keyboard.next();
             Deliver(keyboard.consumer, HIDSERV_TAG_CONS, Bytes{low, high, 0, 0});
         }
-        if (std::optional<Bytes> frame = BuildFrame(step, request)) {
+        std::optional<Bytes> frame = BuildFrame(step, request);
+        if (frame && keyboard.faithful) {
+            // A faithful keyboard sends no made-up frames.
+            if ((step & 0x07) == Raw)
+                frame.reset();
+            else
+                FillFromMemory(*frame, request);
+        }
+        if (frame) {
             for (int copy = 0; copy < ((step & kTwice) ? 2 : 1); ++copy) {
                 if (step & kHeldBack)
                     keyboard.held.push_back(*frame);
@@ -268,7 +291,12 @@ device::HidServApi ScriptedApi() {
     return api;
 }
 
-void BeginScript(const uint8_t* data, size_t size) {
+uint8_t KeyboardMemory(uint8_t command, uint32_t address) {
+    return static_cast<uint8_t>(address * 151 + (address >> 8) * 7 + command * 89);
+}
+
+void BeginScript(const uint8_t* data, size_t size, bool faithful) {
+    keyboard.faithful = faithful;
     keyboard.script = data;
     keyboard.size = size;
     keyboard.at = 0;

@@ -46,7 +46,17 @@ device::HidServApi ScriptedApi();
 
 // Starts a new script: the keyboard forgets its earlier requests, held-back
 // frames and registrations. The bytes must stay valid until the next call.
-void BeginScript(const uint8_t* data, size_t size);
+//
+// A faithful keyboard answers from memories of its own instead: every frame
+// carries in its payload the bytes KeyboardMemory gives for the command and
+// offset of its header (a frame that leaves length and offset zero, those of
+// the request it answers), and raw frames stay silent. Whatever else goes
+// wrong (late, doubled, short, long frames, other echoes, failure statuses),
+// a read that succeeds must return these bytes.
+void BeginScript(const uint8_t* data, size_t size, bool faithful = false);
+
+// The faithful keyboard's byte at `address` of the memory read by `command`.
+uint8_t KeyboardMemory(uint8_t command, uint32_t address);
 
 // How many requests were written since BeginScript.
 size_t RequestsWritten();

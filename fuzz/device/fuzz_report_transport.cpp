@@ -10,7 +10,8 @@
 //
 // Whatever the keyboard answers, the program sends only whole command frames,
 // keeps the lighting state in range, and a configuration it reports as read
-// is a profile file that loads again.
+// is a profile file that loads again. Against a keyboard that answers
+// faithfully (first byte's bit 7), a read that succeeds returns its memory.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -82,21 +83,57 @@ void ReadConfiguration(device::DeviceCommands& commands) {
     Require(bytes && profiles::parseProfileFile(bytes->data(), bytes->size()).has_value());
 }
 
+// Against a faithful keyboard: every read that succeeds returns the bytes of
+// the keyboard's memory it asked for, however the answers came.
+void CheckFaithfulReads(device::DeviceCommands& commands) {
+    using device::RESULT_OK;
+    auto expect = [](const uint8_t* got, uint8_t command, uint32_t base, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            Require(got[i] == fuzzdevice::KeyboardMemory(command, base + uint32_t(i)));
+    };
+    uint8_t info[device::kDeviceInfoSize];
+    if (commands.ReadDeviceInfo(info) == RESULT_OK)
+        expect(info, device::CMD_READ_DEVICE_INFO, 0, sizeof info);
+    for (int p = 0; p < device::kProfileCount; ++p) {
+        uint8_t block[device::kPayloadSize];
+        const int offset = p * int(device::kParameterBlockSize);
+        if (commands.ReadParameters(block, sizeof block, offset) == RESULT_OK)
+            expect(block, device::CMD_READ_PARAMETERS, uint32_t(offset), sizeof block);
+    }
+    uint8_t map[device::kKeyMapSize];
+    for (int p = 0; p < device::kProfileCount; ++p) {
+        if (commands.ReadKeyMap(map, p) == RESULT_OK)
+            expect(map, device::CMD_READ_KEY_MAP, uint32_t(p) * sizeof map, sizeof map);
+    }
+    if (commands.ReadDefaultKeyMap(map) == RESULT_OK)
+        expect(map, device::CMD_READ_DEFAULT_KEY_MAP, 0, sizeof map);
+    uint8_t macros[300];
+    if (commands.ReadMacroMemory(macros, sizeof macros) == RESULT_OK)
+        expect(macros, device::CMD_READ_MACRO_MEMORY, 0, sizeof macros);
+}
+
 }  // namespace
 
+// The first byte: bit 7 asks for a faithful keyboard, the rest picks the
+// current profile.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    const int profile = data[0] % device::kProfileCount;
+    const bool faithful = (data[0] & 0x80) != 0;
+    const int profile = (data[0] & 0x7F) % device::kProfileCount;
     device::setCurrentProfileIndex(profile);
-    fuzzdevice::BeginScript(data + 1, size - 1);
+    fuzzdevice::BeginScript(data + 1, size - 1, faithful);
 
     device::DeviceLink link(fuzzdevice::ScriptedApi(), NoWaits());
     link.StartDeviceLink();
-    ReadLighting(link.commands());
-    ReadConfiguration(link.commands());
-    link.commands().InvalidateProfileCache();
-    link.commands().SetCurrentProfile(profile);
+    if (faithful) {
+        CheckFaithfulReads(link.commands());
+    } else {
+        ReadLighting(link.commands());
+        ReadConfiguration(link.commands());
+        link.commands().InvalidateProfileCache();
+        link.commands().SetCurrentProfile(profile);
+    }
     link.detach();
     return 0;
 }

@@ -98,6 +98,19 @@ def noisy(index):
     return trouble[index % len(trouble)]
 
 
+
+def faithful(noise=None):
+    """A faithful keyboard (first byte's bit 7) for the target's direct reads:
+    information block, three parameter blocks, three key maps, the factory
+    key map and 300 bytes of macro memory. The payloads come from its memory."""
+    steps = bytes([0x80]) + answer()
+    for _ in range(3):
+        steps += answer()
+    for block in [378] * 4 + [300]:
+        steps += read_block(bytes(block), noise)
+    return steps
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     seeds = {
@@ -105,6 +118,8 @@ def main():
         "noisy-profile-1": script(1, noisy),
         "no-macros-profile-2": script(2, macro_image=bytes(16)),
         "failure-statuses": bytes([0]) + bytes([FAILURE, FAILURE | VARIANT, FAILURE]) * 4,
+        "faithful": faithful(),
+        "faithful-noisy": faithful(noisy),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), "wb") as f:

@@ -205,9 +205,8 @@ void CheckPiecewise(const uint8_t* data, size_t size, const std::vector<Message>
 }
 
 Bytes Cut(const Bytes& payload) {
-    return Bytes(payload.begin(),
-                 payload.begin() +
-                     static_cast<long>(std::min(payload.size(), hidserv::kMaxReportSize)));
+    return Bytes(payload.begin(), payload.begin() + static_cast<long>(std::min(
+                                                        payload.size(), hidserv::kMaxReportSize)));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ uint32_t ReportTransport::receivedLength() {
 }
 
 int ReportTransport::ExchangeReport(const uint8_t* request, size_t requestLength, uint8_t* response,
-                                    uint32_t capacity, uint32_t* received) {
+                                    uint32_t capacity, uint32_t* received, uint32_t minimumLength) {
     std::lock_guard exchange(exchangeMutex_);
     if (received)
         *received = 0;
@@ -137,7 +137,7 @@ int ReportTransport::ExchangeReport(const uint8_t* request, size_t requestLength
         bool failureStatus = echoed && got > kFrameStatusAt &&
                              (response[kFrameStatusAt] == kStatusFailFF ||
                               response[kFrameStatusAt] == kStatusFailFE);
-        if (echoed && !failureStatus) {
+        if (echoed && !failureStatus && got >= minimumLength) {
             if (received)
                 *received = got;
             result = RESULT_OK;
@@ -198,19 +198,23 @@ int ReportTransport::IssueCommand(const CommandRequest& request, uint8_t* readIn
     if (request.pauseBefore)
         std::this_thread::sleep_for(timing_.commandPause);
 
+    // The answer must reach the status byte, and for a reading command the
+    // last payload byte it reads.
+    const size_t wanted = readInto ? std::min(readLength, kPayloadSize) : 0;
+    const auto minimumLength =
+        static_cast<uint32_t>(wanted > 0 ? kPayloadOffset + wanted : kFrameStatusAt + 1);
     FrameBytes response{};
     uint32_t received = 0;
     int result = ExchangeReport(bytes.data(), bytes.size(), response.data(),
-                                static_cast<uint32_t>(response.size()), &received);
+                                static_cast<uint32_t>(response.size()), &received, minimumLength);
     if (result != RESULT_OK)
         return result;
     if (response[kFrameStatusAt] == kStatusFailFF)
         return RESULT_STATUS_FF;
     if (response[kFrameStatusAt] == kStatusFailFE)
         return RESULT_STATUS_FE;
-    if (readInto && readLength > 0) {
-        std::memcpy(readInto, response.data() + kPayloadOffset, std::min(readLength, kPayloadSize));
-    }
+    if (wanted > 0)
+        std::memcpy(readInto, response.data() + kPayloadOffset, wanted);
     return RESULT_OK;
 }
 

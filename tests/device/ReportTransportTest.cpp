@@ -128,6 +128,48 @@ TEST_F(DeviceTransport, AnswerForAnotherChunkIsAWrongEcho) {
     EXPECT_EQ(link.commands().ReadDeviceInfo(info), RESULT_OK);
 }
 
+// An answer that echoes the request but ends before the status byte, or
+// before the last payload byte a read takes, would hand on bytes the keyboard
+// never sent (the response buffer's zeros) as its answer: it counts as a
+// failed attempt. The keyboard answers each write cut to the listed length
+// (64: whole).
+TEST_F(DeviceTransport, AnswerCutShortOfWhatTheCommandTakesIsAFailedAttempt) {
+    struct Case {
+        bool read;  // ReadDeviceInfo (44 payload bytes), else BeginTransfer
+        std::vector<size_t> lengths;
+        int expected;
+        size_t writes;
+    };
+    const Case cases[] = {
+        {true, {36, 64}, RESULT_OK, 2},
+        {true, {51, 51, 51}, RESULT_NO_REPLY, 3},  // one payload byte short
+        {true, {52}, RESULT_OK, 1},                // the read's last byte is there
+        {false, {7, 7, 7}, RESULT_NO_REPLY, 3},    // no status byte
+        {false, {8}, RESULT_OK, 1},
+    };
+    for (const Case& c : cases) {
+        const size_t before = keyboard.writeCount();
+        keyboard.setResponder(
+            [this, &c, before](const FrameBytes& request, int index) -> std::optional<FrameBytes> {
+                FrameBytes response = echoResponse(request);
+                for (size_t i = 8; i < 64; ++i) response[i] = static_cast<uint8_t>(0x40 + i);
+                const size_t length = c.lengths[std::min(index - before, c.lengths.size() - 1)];
+                keyboard.sendControlInput(
+                    std::vector<uint8_t>(response.begin(), response.begin() + long(length)));
+                return std::nullopt;
+            });
+        uint8_t info[44] = {};
+        const int result =
+            c.read ? link.commands().ReadDeviceInfo(info) : link.commands().BeginTransfer();
+        EXPECT_EQ(result, c.expected) << c.lengths[0];
+        EXPECT_EQ(keyboard.writeCount() - before, c.writes) << c.lengths[0];
+        if (c.read && result == RESULT_OK) {
+            for (size_t i = 0; i < sizeof info; ++i) ASSERT_EQ(info[i], 0x48 + i) << "byte " << i;
+        }
+        keyboard.drain();
+    }
+}
+
 // Every answer comes later than the wait: late answers to earlier chunks
 // must never be copied into a later chunk. The read either gets every chunk
 // right or fails.

@@ -53,8 +53,14 @@ class ReportTransport {
     // Returns RESULT_OK, RESULT_NO_DEVICE, RESULT_WRITE_FAILED or
     // RESULT_NO_REPLY. After three answers with a failure status it returns
     // RESULT_OK so that the caller sees the status in the response.
+    //
+    // An answer shorter than `minimumLength` bytes leaves the rest of the
+    // buffer unwritten, so unless it carries a failure status it counts as a
+    // failed attempt, like a wrong echo. IssueCommand asks for the status
+    // byte and the payload it reads, so that bytes the keyboard never sent are
+    // never taken for its answer.
     int ExchangeReport(const uint8_t* request, size_t requestLength, uint8_t* response,
-                       uint32_t capacity, uint32_t* received);
+                       uint32_t capacity, uint32_t* received, uint32_t minimumLength = 0);
 
     // Called on the library's callback thread for each input on the control
     // interface. Input that arrives while no exchange waits is dropped.
