@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""Checks the staged manual (build/Keytune/Help): every local link and picture
+resolves to a staged file (and every #fragment to an id on its page), and no
+page or stylesheet refers to anything outside the folder: no web addresses,
+no absolute paths, nothing above Help/. The manual must work offline.
+
+    check_help_links.py HELP_FOLDER
+"""
+import re
+import sys
+from html.parser import HTMLParser
+from pathlib import Path
+from urllib.parse import unquote, urlsplit
+
+# Attributes that make the browser fetch or open something.
+URL_ATTRIBUTES = {"href", "src", "srcset", "poster", "data", "action", "formaction",
+                  "background", "cite"}
+
+
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.references = []   # (line, tag, attribute, value)
+        self.ids = set()
+        self.styles = []       # inline <style> texts and style attributes
+
+    def handle_starttag(self, tag, attrs):
+        line = self.getpos()[0]
+        in_style = False
+        for name, value in attrs:
+            if value is None:
+                continue
+            if name in ("id", "name"):
+                self.ids.add(value)
+            if name == "style":
+                self.styles.append((line, value))
+            if name in URL_ATTRIBUTES:
+                values = [v.strip().split()[0] for v in value.split(",") if v.strip()] \
+                    if name == "srcset" else [value.strip()]
+                for v in values:
+                    self.references.append((line, tag, name, v))
+        if tag == "script":
+            self.references.append((line, tag, "script", "<script>"))
+        self._in_style = tag == "style"
+
+    def handle_data(self, data):
+        if getattr(self, "_in_style", False):
+            self.styles.append((self.getpos()[0], data))
+
+    def handle_endtag(self, tag):
+        self._in_style = False
+
+
+CSS_URL = re.compile(r"""url\(\s*['"]?([^'")]+)['"]?\s*\)|@import\s+['"]([^'"]+)['"]""")
+
+
+def css_references(text):
+    return [(m.group(1) or m.group(2)).strip() for m in CSS_URL.finditer(text)]
+
+
+def check(folder):
+    folder = folder.resolve()
+    problems = []
+    pages = sorted(folder.rglob("*.html"))
+    if not (folder / "index.html").is_file():
+        problems.append("index.html is missing from %s" % folder)
+    parsed = {}
+    for page in pages:
+        parser = Page()
+        parser.feed(page.read_text(encoding="utf-8"))
+        parsed[page] = parser
+
+    def resolve(source, value, where):
+        """Checks one reference made by file `source`; returns the target file or None."""
+        if value == "<script>":
+            problems.append("%s: scripts are not needed and not allowed" % where)
+            return None
+        parts = urlsplit(value)
+        if parts.scheme or parts.netloc or value.startswith("//"):
+            problems.append("%s: external reference %s" % (where, value))
+            return None
+        if parts.path.startswith("/"):
+            problems.append("%s: absolute path %s" % (where, value))
+            return None
+        target = source if not parts.path else (source.parent / unquote(parts.path)).resolve()
+        if folder not in target.parents and target != folder:
+            problems.append("%s: %s points outside the manual's folder" % (where, value))
+            return None
+        if not target.is_file():
+            problems.append("%s: %s is not staged" % (where, value))
+            return None
+        if parts.fragment and target.suffix == ".html":
+            if parts.fragment not in parsed[target].ids:
+                problems.append("%s: no id %r in %s" % (where, parts.fragment, target.name))
+        return target
+
+    stylesheets = set()
+    for page, parser in parsed.items():
+        for line, tag, attribute, value in parser.references:
+            where = "%s:%d <%s %s>" % (page.relative_to(folder), line, tag, attribute)
+            target = resolve(page, value, where)
+            if target is not None and target.suffix == ".css":
+                stylesheets.add(target)
+        for line, text in parser.styles:
+            for value in css_references(text):
+                resolve(page, value, "%s:%d style" % (page.relative_to(folder), line))
+    for sheet in sorted(stylesheets | set(folder.rglob("*.css"))):
+        for value in css_references(sheet.read_text(encoding="utf-8")):
+            resolve(sheet, value, str(sheet.relative_to(folder)))
+    return problems
+
+
+def self_test():
+    """The checker on a small manual with one fault of each kind: each must be reported."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = Path(scratch) / "Help"
+        (folder / "images").mkdir(parents=True)
+        (folder / "images" / "ok.png").write_bytes(b"png")
+        (folder / "help.css").write_text(
+            "body { background: url(images/ok.png); }\n"
+            "@import 'https://fonts.example/x.css';\n")
+        (folder / "index.html").write_text(
+            '<link rel="stylesheet" href="help.css"><h2 id="here">x</h2>\n'
+            '<a href="#here">fine</a> <img src="images/ok.png" alt="">\n'
+            '<img src="images/missing.png" alt="">\n'
+            '<a href="#nowhere">bad fragment</a>\n'
+            '<a href="https://example.com/">web</a>\n'
+            '<img src="/usr/share/x.png" alt="">\n'
+            '<a href="../Skins/Main.ini">outside</a>\n'
+            '<script>alert(1)</script>\n'
+            '<div style="background: url(images/gone.png)"></div>\n')
+        problems = "\n".join(check(folder))
+    expected = ["missing.png is not staged", "no id 'nowhere'", "external reference https://example",
+                "absolute path /usr/share", "points outside", "scripts are not",
+                "gone.png is not staged", "external reference https://fonts"]
+    missed = [e for e in expected if e not in problems]
+    unexpected = [line for line in problems.splitlines() if "ok.png" in line or "#here" in line]
+    for e in missed:
+        print("the checker missed: " + e)
+    for line in unexpected:
+        print("the checker wrongly reported: " + line)
+    print("help link checker: %d of %d faults reported, %d false reports" % (
+        len(expected) - len(missed), len(expected), len(unexpected)))
+    sys.exit(1 if missed or unexpected else 0)
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        self_test()
+    if len(sys.argv) != 2:
+        sys.exit("usage: check_help_links.py HELP_FOLDER | --self-test")
+    problems = check(Path(sys.argv[1]))
+    for problem in problems:
+        print(problem)
+    print("help links: %d problem(s)" % len(problems))
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()
