@@ -5,8 +5,8 @@
 // key maps, the macro memory image) and the profile switch that writes back
 // the information block it read. The keyboard answers from the input (see
 // ScriptedKeyboard.h: frames late, doubled, short, long, with another echo or
-// a failure status); the first byte picks the current profile. The waits are
-// zero, so a request left unanswered costs no time.
+// a failure status); the first byte picks the current profile. The
+// transport's waits are zero, so a request left unanswered costs no time.
 //
 // Whatever the keyboard answers, the program sends only whole command frames,
 // keeps the lighting state in range, and a configuration it reports as read
