@@ -688,6 +688,23 @@ class Session:
             return None
         return closest_tray_picture(props["IconPixmap"])
 
+    def tray_menu(self):
+        """The labels of the tray item's menu (com.canonical.dbusmenu), in order."""
+        import dbus
+        props = self.tray_properties()
+        if not props or not props.get("Menu"):
+            return []
+        service = self.tray_items()[-1].split("/", 1)[0]
+        menu = dbus.SessionBus().get_object(service, str(props["Menu"]))
+        _, layout = menu.GetLayout(0, -1, dbus.Array([], signature="s"),
+                                   dbus_interface="com.canonical.dbusmenu")
+        labels = []
+        for child in layout[2]:
+            entry = child[1]
+            if entry.get("type") != "separator" and entry.get("visible", True):
+                labels.append(str(entry.get("label", "")).replace("_", ""))
+        return labels
+
     def tray_tooltip(self):
         props = self.tray_properties() or {}
         tip = props.get("ToolTip")

@@ -80,6 +80,7 @@ class MainWindowTest(e2e.TestCase):
         wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the attached keyboard")
         self.assertEqual(s.tray_tooltip()[0], "Velkor TX20 Keyboard")
         self.assertEqual(s.tray_properties()["Status"], "Active")
+        self.assertEqual(s.tray_menu(), ["Open Keytune", "About Keytune", "Exit"])
         self.assertTrue(holds_for(lambda: s.main_window() is None, NOT_SHOWN_FOR),
                         "/Start showed the window")
         self.assertEqual(s.maps.maps(), [])
