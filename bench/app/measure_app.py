@@ -15,8 +15,9 @@
 2. Resident memory: VmRSS (and VmHWM, RssAnon, RssFile, and the proportional
    Pss that counts shared library pages by their share) one second after the
    window was mapped and the keyboard link went quiet.
-3. Idle in the tray: Keytune started with /Start (window never shown) under a
-   stand-in tray host; once the arrival is over and two seconds have passed,
+3. Idle in the tray: Keytune started with /Start (window never shown), and
+   once more shown on arrival and then closed to the tray with Cancel, under
+   a stand-in tray host; once the arrival is over and two seconds have passed,
    CPU time (utime + stime of all threads) and context switches (voluntary +
    involuntary, every thread; each voluntary switch is a sleep that ended in a
    wake-up) over --idle-seconds, per thread.
@@ -91,10 +92,16 @@ def thread_counters(pid):
     return counters
 
 
-def idle_in_tray(seconds):
-    with e2e.Session(tray=True, args=["/Start"], accessibility=False) as s:
+def idle_in_tray(seconds, shown_first):
+    args = [] if shown_first else ["/Start"]
+    with e2e.Session(tray=True, args=args, accessibility=False) as s:
         e2e.wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the keyboard")
         s.wait_trace_quiet()
+        if shown_first:
+            # Shown on arrival, then closed to the tray with Cancel.
+            s.wait_for_window()
+            s.click("CONTROL_CANCEL")
+            s.wait_hidden()
         time.sleep(2)
         visible = s.main_window() is not None
         before = thread_counters(s.keytune.pid)
@@ -131,18 +138,23 @@ def main():
     fields = memory()
     print("resident memory after start: " + ", ".join("%s %s" % i for i in fields.items()))
 
-    visible, quiet, rows = idle_in_tray(options.idle_seconds)
-    total_cpu = sum(r[2] for r in rows) * 1000 / CLOCK_TICKS
-    total_vol = sum(r[3] for r in rows)
-    total_invol = sum(r[4] for r in rows)
-    print("hidden in the tray for %.0f s (/Start, window %s, keyboard link %s):" % (
-        options.idle_seconds, "shown" if visible else "never shown",
-        "quiet" if quiet else "busy"))
-    print("  CPU %.0f ms, wake-ups %d voluntary + %d involuntary switches (%.2f/s)" % (
-        total_cpu, total_vol, total_invol, (total_vol + total_invol) / options.idle_seconds))
-    for tid, comm, cpu, vol, invol in rows:
-        print("  thread %-8s %-16s cpu %4.0f ms  switches %d + %d" % (
-            tid, comm, cpu * 1000 / CLOCK_TICKS, vol, invol))
+    for shown_first in (False, True):
+        visible, quiet, rows = idle_in_tray(options.idle_seconds, shown_first)
+        total_cpu = sum(r[2] for r in rows) * 1000 / CLOCK_TICKS
+        total_vol = sum(r[3] for r in rows)
+        total_invol = sum(r[4] for r in rows)
+        print("hidden in the tray for %.0f s (%s; window %s, keyboard link %s):" % (
+            options.idle_seconds,
+            "shown on arrival, then Cancel" if shown_first else "/Start, never shown",
+            "mapped" if visible else "not mapped", "quiet" if quiet else "busy"))
+        print("  CPU %.0f ms, wake-ups %d voluntary + %d involuntary switches (%.2f/s)" % (
+            total_cpu, total_vol, total_invol, (total_vol + total_invol) / options.idle_seconds))
+        for tid, comm, cpu, vol, invol in rows:
+            if cpu or vol or invol:
+                print("  thread %-8s %-16s cpu %4.0f ms  switches %d + %d" % (
+                    tid, comm, cpu * 1000 / CLOCK_TICKS, vol, invol))
+        print("  %d threads, the others did not run" % sum(
+            1 for r in rows if not (r[2] or r[3] or r[4])))
     return 0
 
 
