@@ -733,6 +733,12 @@ class Accessible:
         self.node.clear_cache()
         return {pyatspi.stateToString(s) for s in self.node.getState().getStates()}
 
+    def position(self):
+        """(x, y) of the control's top left corner on the screen."""
+        from gi.repository import Atspi
+        point = Atspi.Component.get_position(self.node, Atspi.CoordType.SCREEN)
+        return point.x, point.y
+
     checked = property(lambda self: "checked" in self.states())
     showing = property(lambda self: "showing" in self.states())
     enabled = property(lambda self: "enabled" in self.states())
