@@ -67,7 +67,8 @@ TRAY_PICTURES = (128, 141, 142)
 
 def missing_tools():
     """What the end-to-end runs need and this machine lacks (empty when all is there)."""
-    missing = [tool for tool in ("Xvfb", "xdotool", "import", "xev", "dbus-run-session", "convert")
+    missing = [tool for tool in ("Xvfb", "xdotool", "import", "convert", "identify", "xev",
+                                 "stdbuf", "dbus-run-session")
                if shutil.which(tool) is None]
     if not os.access(AT_SPI_LAUNCHER, os.X_OK):
         missing.append(AT_SPI_LAUNCHER)

@@ -32,9 +32,15 @@ def covered(frames, size):
 class MainWindowTest(e2e.TestCase):
 
     def wait_arrival_done(self, s):
-        """Waits until the arrival's last step (the lighting read) is traced and the link is
-        quiet."""
-        wait_for(lambda: s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
+        """Waits until the arrival's last step, the lighting read (the three parameter
+        blocks, then the end of the transfer), is traced and the link is quiet."""
+        def done():
+            frames = s.trace()
+            last_block = [i for i, f in enumerate(frames) if f.request and
+                          f.command == CMD_READ_PARAMS and f.offset == 2 * PARAMETER_BLOCK_SIZE]
+            return last_block and any(not f.request and f.command == CMD_END
+                                      for f in frames[last_block[-1]:])
+        wait_for(done, 20, "the arrival's lighting read")
         return s.wait_trace_quiet()
 
     def test_window_appears_once_after_the_arrival_reads(self):
@@ -151,13 +157,11 @@ class MainWindowTest(e2e.TestCase):
 
         s.ctl("lighting")
         mode = int(e2e.re.search(r"parameter block 0: mode (\d+)", s.dump()).group(1))
-        reread = wait_for(lambda: [f for f in s.trace()[before:]
-                                   if not f.request and f.command == CMD_READ_PARAMS],
-                          10, "the lighting to be read again")
-        # The current profile's block, now holding the keyboard's new mode.
-        self.assertEqual(reread[0].offset, 0)
-        self.assertEqual(reread[0].status, 0)
-        self.assertEqual(reread[0].payload[0], mode)
+        # The current profile's block is read again, now holding the keyboard's new mode.
+        wait_for(lambda: [f for f in s.trace()[before:]
+                          if not f.request and f.command == CMD_READ_PARAMS and f.offset == 0
+                          and f.status == 0 and f.payload[0] == mode],
+                 10, "the lighting to be read again")
         s.wait_trace_quiet()
         self.assertEqual([f for f in s.requests(since=before) if f.command == CMD_WRITE_PARAMS],
                          [], "a re-read wrote to the keyboard")
