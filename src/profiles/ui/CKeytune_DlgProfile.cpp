@@ -47,7 +47,8 @@ QString ChooseProfileFile(QWidget* parent, const ProfileFileQuestion& question) 
     dialog.setAcceptMode(question.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(question.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("kpf"));
-    dialog.setNameFilters({QStringLiteral("(*.kpf)"), QStringLiteral("(*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Keytune profile (*.kpf)"), QStringLiteral("All files (*)")});
     dialog.setDirectory(question.folder);
     if (!question.fileName.isEmpty())
         dialog.selectFile(question.fileName);

@@ -45,7 +45,7 @@ struct ProfileFileQuestion {
 using ProfileFileChooser =
     std::function<QString(QWidget* parent, const ProfileFileQuestion& question)>;
 // The file dialog of the desktop: extension "kpf" added when none is typed,
-// filters "(*.kpf)" and all files, overwrite confirmation on saving.
+// filters for profiles (*.kpf) and all files, overwrite confirmation on saving.
 QString ChooseProfileFile(QWidget* parent, const ProfileFileQuestion& question);
 
 class CKeytune_DlgProfile : public widgets::CImgDialogBase {
