@@ -11,7 +11,9 @@
    attached, so the time includes loading the library, the keyboard's arrival
    reads and the show. Median, minimum and maximum of --runs starts, each in a
    fresh session (Xvfb, session bus, keytune-vkbd; Xvfb's start is not
-   counted).
+   counted). Also when the first keyboard frame and the arrival's last frame
+   appeared in the trace, which splits the time into the program's own start,
+   the keyboard exchanges and the show.
 2. Resident memory: VmRSS (and VmHWM, RssAnon, RssFile, and the proportional
    Pss that counts shared library pages by their share) one second after the
    window was mapped and the keyboard link went quiet.
@@ -29,6 +31,7 @@ import argparse
 import os
 import statistics
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -38,18 +41,50 @@ import keytune_e2e as e2e  # noqa: E402
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
+class TraceClock:
+    """Stamps the trace's growth (polled every 2 ms): when each line count was first seen."""
+
+    def __init__(self, path):
+        self.path, self.seen, self.running = path, [], True
+        self.thread = threading.Thread(target=self._poll, daemon=True)
+        self.thread.start()
+
+    def _poll(self):
+        count = 0
+        while self.running:
+            try:
+                lines = self.path.read_bytes().count(b"\n")
+            except FileNotFoundError:
+                lines = 0
+            if lines != count:
+                self.seen.append((time.monotonic(), lines))
+                count = lines
+            time.sleep(0.002)
+
+    def first_at_least(self, lines):
+        return next((t for t, n in self.seen if n >= lines), None)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
 def start_to_mapped(runs):
-    times, arrival = [], []
+    """Per run: (mapped, first frame, last arrival frame) in ms after the exec."""
+    results = []
     for _ in range(runs):
         with e2e.Session(keytune=False, watch_maps=True, accessibility=False) as s:
+            clock = TraceClock(s.trace_path)
             started = time.monotonic()
             s.start_keytune()
             window = s.wait_for_window()
-            stamp = e2e.wait_for(lambda: s.maps.maps(window), 10, "the map event")[0][0]
-            times.append((stamp - started) * 1000)
-            # How much of that the keyboard took: frames traced before the map.
-            arrival.append(s.maps.maps(window)[0][3])
-    return times, arrival
+            stamp, _, _, frames = e2e.wait_for(lambda: s.maps.maps(window), 10, "the map")[0]
+            clock.stop()
+            first = clock.first_at_least(1)
+            last = clock.first_at_least(frames)
+            results.append(tuple((t - started) * 1000 if t else float("nan")
+                                 for t in (stamp, first, last)))
+    return results
 
 
 def memory():
@@ -129,11 +164,14 @@ def main():
         return 1
 
     print("machine: %d cores, %s" % (os.cpu_count(), e2e.STAGE))
-    times, frames = start_to_mapped(options.runs)
+    results = start_to_mapped(options.runs)
+    times = [r[0] for r in results]
     print("start to mapped (ms, %d runs): median %.0f, min %.0f, max %.0f   [%s]" % (
         len(times), statistics.median(times), min(times), max(times),
         " ".join("%.0f" % t for t in times)))
-    print("  keyboard frames traced before the map: %s" % sorted(set(frames)))
+    print("  of which (medians, ms after the exec): first keyboard frame %.0f, last arrival "
+          "frame %.0f (polled every 2 ms)" % (statistics.median(r[1] for r in results),
+                                              statistics.median(r[2] for r in results)))
 
     fields = memory()
     print("resident memory after start: " + ", ".join("%s %s" % i for i in fields.items()))
