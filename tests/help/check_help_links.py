@@ -4,7 +4,11 @@ resolves to a staged file (and every #fragment to an id on its page), and no
 page or stylesheet refers to anything outside the folder: no web addresses,
 no absolute paths, nothing above Help/. The manual must work offline.
 
-    check_help_links.py HELP_FOLDER
+With a language file, every name the manual marks as a text of the program
+(<span class="ui">) must be one of the file's texts, or the start of one, so a
+renamed button or message shows up here until the manual follows it.
+
+    check_help_links.py HELP_FOLDER [LANGUAGE_FILE]
 """
 import re
 import sys
@@ -49,6 +53,67 @@ class Page(HTMLParser):
 
     def handle_endtag(self, tag):
         self._in_style = False
+
+
+# Names the program shows that are not language texts: the program's name, the
+# literal RGB label and G-key layer mark, message-box buttons, and names made
+# from data (a template colour layout, the first new macro).
+NOT_LANGUAGE_TEXTS = {"Keytune", "RGB", "AB", "No", "Yes", "Gaming", "Macro 1"}
+
+
+class UiNames(HTMLParser):
+    """The texts inside <span class="ui"> elements, with their lines."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.names = []
+        self._depth = 0
+        self._text = ""
+
+    def handle_starttag(self, tag, attrs):
+        if self._depth:
+            self._depth += 1
+        elif tag == "span" and "ui" in (dict(attrs).get("class") or "").split():
+            self._depth, self._text, self._line = 1, "", self.getpos()[0]
+
+    def handle_endtag(self, tag):
+        if self._depth:
+            self._depth -= 1
+            if not self._depth:
+                self.names.append((self._line, " ".join(self._text.split())))
+
+    def handle_data(self, data):
+        if self._depth:
+            self._text += data
+
+
+def language_texts(path):
+    """Every value of a language file, without the quotes that keep outer spaces."""
+    texts = set()
+    for raw in Path(path).read_text(encoding="utf-8").splitlines():
+        line = raw.strip()
+        if not line or line.startswith((";", "[")) or "=" not in line:
+            continue
+        value = line.split("=", 1)[1].strip()
+        if len(value) >= 2 and value[0] == value[-1] == '"':
+            value = value[1:-1]
+        if value.strip():
+            texts.add(value.strip())
+    return texts
+
+
+def check_ui_names(folder, language_file):
+    texts = language_texts(language_file)
+    problems = []
+    for page in sorted(Path(folder).rglob("*.html")):
+        parser = UiNames()
+        parser.feed(page.read_text(encoding="utf-8"))
+        for line, name in parser.names:
+            if name in NOT_LANGUAGE_TEXTS or any(text.startswith(name) for text in texts):
+                continue
+            problems.append("%s:%d: %r is no text of %s (renamed? update the manual)" % (
+                page.name, line, name, Path(language_file).name))
+    return problems
 
 
 CSS_URL = re.compile(r"""url\(\s*['"]?([^'")]+)['"]?\s*\)|@import\s+['"]([^'"]+)['"]""")
@@ -129,13 +194,18 @@ def self_test():
             '<img src="/usr/share/x.png" alt="">\n'
             '<a href="../Skins/Main.ini">outside</a>\n'
             '<script>alert(1)</script>\n'
-            '<div style="background: url(images/gone.png)"></div>\n')
-        problems = "\n".join(check(folder))
+            '<div style="background: url(images/gone.png)"></div>\n'
+            '<span class="ui">Apply</span> <span class="ui">Old name</span>\n')
+        (Path(scratch) / "Lang.ini").write_text('[TEXT]\nA=Apply\nB=" - New profile"\n')
+        problems = "\n".join(check(folder) +
+                              check_ui_names(folder, Path(scratch) / "Lang.ini"))
     expected = ["missing.png is not staged", "no id 'nowhere'", "external reference https://example",
                 "absolute path /usr/share", "points outside", "scripts are not",
-                "gone.png is not staged", "external reference https://fonts"]
+                "gone.png is not staged", "external reference https://fonts",
+                "'Old name' is no text"]
     missed = [e for e in expected if e not in problems]
-    unexpected = [line for line in problems.splitlines() if "ok.png" in line or "#here" in line]
+    unexpected = [line for line in problems.splitlines()
+                  if "ok.png" in line or "#here" in line or "'Apply'" in line]
     for e in missed:
         print("the checker missed: " + e)
     for line in unexpected:
@@ -148,9 +218,11 @@ def self_test():
 def main():
     if sys.argv[1:] == ["--self-test"]:
         self_test()
-    if len(sys.argv) != 2:
-        sys.exit("usage: check_help_links.py HELP_FOLDER | --self-test")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: check_help_links.py HELP_FOLDER [LANGUAGE_FILE] | --self-test")
     problems = check(Path(sys.argv[1]))
+    if len(sys.argv) == 3:
+        problems += check_ui_names(Path(sys.argv[1]), Path(sys.argv[2]))
     for problem in problems:
         print(problem)
     print("help links: %d problem(s)" % len(problems))

@@ -38,12 +38,27 @@ from keytune_e2e import wait_for  # noqa: E402
 OUT = ROOT / "data" / "Help" / "images"
 CONVERT = "/usr/bin/convert" if os.access("/usr/bin/convert", os.X_OK) else "convert"
 
-# The lighting panel's part of the main window (x, y, width, height).
-PANEL = (22, 470, 1156, 200)
-# The keyboard picture with the row of Apply, Cancel and OK below it.
-KEYBOARD_AND_BUTTONS = (0, 96, 1200, 370)
-# The first box of the panel (lighting switch, effect, report rate).
-PANEL_FIRST_BOX = (22, 470, 300, 200)
+
+def panel_area(window_height):
+    """The lighting panel's part of the main window: from below the button row to the bottom."""
+    top = sum(e2e.skin_rect("FLIP_1")[1::2]) + 8
+    return (0, top, 1200, window_height - top)
+
+
+def keyboard_area():
+    """The keyboard picture with the row of Apply, Cancel and OK below it."""
+    top = sum(e2e.skin_rect("FUNC_PROFILE1")[1::2]) + 3
+    bottom = sum(e2e.skin_rect("FLIP_1")[1::2]) + 8
+    return (0, top, 1200, bottom - top)
+
+
+def panel_first_box(window_height):
+    """The panel's first box: the lighting switch, the effect list and the report rate."""
+    x, _, w, _ = e2e.skin_rect("CONTROL_XGcombox")
+    left = x - 30
+    area = panel_area(window_height)
+    return (left, area[1], x + w + 20 - left, area[3])
+
 
 DIALOG_WIDTH = 640      # the key assignment window
 MANAGER_WIDTH = 560     # the profile manager
@@ -56,14 +71,43 @@ class Shooter:
         self.out = out
         self.only = only
         self.taken = []
-        self.s = e2e.Session(**options)
+        self.home = None
+        self.keytune_args = list(options.pop("args", ()))
+        self.s = e2e.Session(keytune=False, **options)
 
     def __enter__(self):
         self.s.start()
+        try:
+            self.use_home_like_folders()
+            self.s.start_keytune(*self.keytune_args)
+        except BaseException:
+            self.__exit__()
+            raise
         return self
 
     def __exit__(self, *exc):
         self.s.close()
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def use_home_like_folders(self):
+        """Points HOME and the XDG folders at /home/alex when that can be made, so the
+        pictures show the folders a user sees (~/.local/share/...) rather than a
+        temporary path. Without write access to /home the session's folders stay."""
+        home = Path("/home/alex")
+        if home.exists() or not os.access("/home", os.W_OK):
+            return
+        try:
+            home.mkdir()
+        except OSError:
+            return
+        self.home = home
+        env = self.s.env
+        env["HOME"] = str(home)
+        env["XDG_CONFIG_HOME"] = str(home / ".config")
+        env["XDG_DATA_HOME"] = str(home / ".local" / "share")
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            Path(env[name]).mkdir(parents=True, exist_ok=True)
 
     # -- pictures ----------------------------------------------------------------
 
@@ -236,7 +280,7 @@ def tour(out, only):
         shot.gone(dialog, "the key assignment window to close")
         wait_for(shot.apply_enabled, 10, "the main window's Apply to be enabled")
         shot.park()
-        shot.save("main-window-pending", main, KEYBOARD_AND_BUTTONS)
+        shot.save("main-window-pending", main, keyboard_area())
         s.click("CONTROL2_APPLY")
         wait_for(lambda: not shot.apply_enabled(), 30, "Apply to write to the keyboard")
         shot.quiet()
@@ -249,13 +293,14 @@ def tour(out, only):
         shot.choose_mode(effects[0], 0)
         shot.park()
         shot.save("main-window", main)
-        shot.save("lighting-wave", main, PANEL)
+        shot.save("lighting-wave", main, panel_area(s.geometry(main)[3]))
         # Effects whose controls differ: colour with multicolour switch, a colour
         # choice, spread/gather.
         for name in ("Static", "Keystroke glow", "Radiance"):
             shot.choose_mode(name, effects.index(name))
             shot.park()
-            shot.save("lighting-" + name.lower().replace(" ", "-"), main, PANEL)
+            shot.save("lighting-" + name.lower().replace(" ", "-"), main,
+                      panel_area(s.geometry(main)[3]))
 
         # Per-key colours: paint a few keys with the colour.
         custom = effects[-1]
@@ -275,7 +320,7 @@ def tour(out, only):
                  "the write-failure sign")
         s.ctl("fault", "clear")
         shot.park()
-        shot.save("lighting-write-failed", main, PANEL_FIRST_BOX)
+        shot.save("lighting-write-failed", main, panel_first_box(s.geometry(main)[3]))
         # The next change that reaches the keyboard clears the sign.
         s.click("CONTROL_Color2")
         wait_for(lambda: s.accessible("label", "Lighting"), 30, "the write-failure sign to go")
