@@ -18,7 +18,8 @@
    Pss that counts shared library pages by their share) one second after the
    window was mapped and the keyboard link went quiet.
 3. Idle in the tray: Keytune started with /Start (window never shown), and
-   once more shown on arrival and then closed to the tray with Cancel, under
+   once more shown on arrival and then closed to the tray with Cancel, and
+   once with /Start and no keyboard attached (keytune-vkbd not running), under
    a stand-in tray host; once the arrival is over and two seconds have passed,
    CPU time (utime + stime of all threads) and context switches (voluntary +
    involuntary, every thread; each voluntary switch is a sleep that ended in a
@@ -127,10 +128,11 @@ def thread_counters(pid):
     return counters
 
 
-def idle_in_tray(seconds, shown_first):
+def idle_in_tray(seconds, shown_first, keyboard=True):
     args = [] if shown_first else ["/Start"]
-    with e2e.Session(tray=True, args=args, accessibility=False) as s:
-        e2e.wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the keyboard")
+    with e2e.Session(tray=True, args=args, vkbd=keyboard, accessibility=False) as s:
+        e2e.wait_for(lambda: s.tray_picture() == (141 if keyboard else 128), 20,
+                     "the tray to show the keyboard's state")
         s.wait_trace_quiet()
         if shown_first:
             # Shown on arrival, then closed to the tray with Cancel.
@@ -163,7 +165,7 @@ def main():
         print("missing: " + ", ".join(missing) + " (scripts/deps install)")
         return 1
 
-    print("machine: %d cores, %s" % (os.cpu_count(), e2e.STAGE))
+    print("machine: %d cores, load average %.2f, %s" % (os.cpu_count(), os.getloadavg()[0], e2e.STAGE))
     results = start_to_mapped(options.runs)
     times = [r[0] for r in results]
     print("start to mapped (ms, %d runs): median %.0f, min %.0f, max %.0f   [%s]" % (
@@ -176,14 +178,15 @@ def main():
     fields = memory()
     print("resident memory after start: " + ", ".join("%s %s" % i for i in fields.items()))
 
-    for shown_first in (False, True):
-        visible, quiet, rows = idle_in_tray(options.idle_seconds, shown_first)
+    for shown_first, keyboard in ((False, True), (True, True), (False, False)):
+        visible, quiet, rows = idle_in_tray(options.idle_seconds, shown_first, keyboard)
         total_cpu = sum(r[2] for r in rows) * 1000 / CLOCK_TICKS
         total_vol = sum(r[3] for r in rows)
         total_invol = sum(r[4] for r in rows)
         print("hidden in the tray for %.0f s (%s; window %s, keyboard link %s):" % (
             options.idle_seconds,
-            "shown on arrival, then Cancel" if shown_first else "/Start, never shown",
+            ("shown on arrival, then Cancel" if shown_first else "/Start, never shown") +
+            ("" if keyboard else ", no keyboard attached"),
             "mapped" if visible else "not mapped", "quiet" if quiet else "busy"))
         print("  CPU %.0f ms, wake-ups %d voluntary + %d involuntary switches (%.2f/s)" % (
             total_cpu, total_vol, total_invol, (total_vol + total_invol) / options.idle_seconds))
