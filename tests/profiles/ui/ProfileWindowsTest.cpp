@@ -86,6 +86,39 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(r.dialog->button(CKeytune_DlgProfile::kApplyId)->isEnabled());
     }
 
+    // The marks are radio buttons: a click anywhere in the first cell or the
+    // space key checks its row, and nothing unchecks the checked row.
+    void marksAnswerClicksAndSpaceButNeverUncheck() {
+        Rig r;
+        r.dialog->PrepareOpening();
+        r.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.dialog.get()));
+        QTableWidget* list = r.dialog->list();
+        const auto clickCell = [&](int row, int column, QPoint shift) {
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center() + shift);
+        };
+        clickCell(2, 0, {});
+        QCOMPARE(r.dialog->checkedRow(), 2);
+        QVERIFY(r.dialog->hasPendingChanges());
+        clickCell(2, 0, {});
+        QCOMPARE(r.dialog->checkedRow(), 2);
+        clickCell(1, 0, {list->columnWidth(0) / 2 - 3, 0});  // near the cell's right edge
+        QCOMPARE(r.dialog->checkedRow(), 1);
+        // A click on the name selects the row and leaves the marks alone.
+        clickCell(2, 1, {});
+        QCOMPARE(r.dialog->checkedRow(), 1);
+        QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 2);
+
+        list->setFocus();
+        list->setCurrentCell(0, 0);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(r.dialog->checkedRow(), 0);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(r.dialog->checkedRow(), 0);
+        r.dialog->reject();
+    }
+
     void headingsComeFromTheLanguageFile_data() {
         QTest::addColumn<bool>("withKeys");
         QTest::addColumn<QStringList>("headings");
