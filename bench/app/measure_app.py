@@ -165,7 +165,8 @@ def main():
         print("missing: " + ", ".join(missing) + " (scripts/deps install)")
         return 1
 
-    print("machine: %d cores, load average %.2f, %s" % (os.cpu_count(), os.getloadavg()[0], e2e.STAGE))
+    print("machine: %d cores, load average %.2f, %s" % (
+        os.cpu_count(), os.getloadavg()[0], e2e.STAGE))
     results = start_to_mapped(options.runs)
     times = [r[0] for r in results]
     print("start to mapped (ms, %d runs): median %.0f, min %.0f, max %.0f   [%s]" % (
