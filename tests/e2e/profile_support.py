@@ -164,12 +164,11 @@ def _bands(flags):
     return bands
 
 
-def checked_menu_entry(s, submenu):
-    """The index (0 = default entry, 1..3 = profiles) of the entry of the profile submenu that
-    carries the accent check mark, or None.
+def menu_entries(s, submenu):
+    """The profile submenu as [(top, bottom, checked), ...], one item per entry from the top.
 
-    Entries are found as the bands of light text pixels right of the check column; the mark
-    as accent pixels in the check column."""
+    Entries are found as the bands of light text pixels right of the check column; the check
+    mark as accent pixels in the check column beside an entry."""
     width, height, data = window_rgb(s, submenu)
 
     def pixel(x, y):
@@ -185,12 +184,15 @@ def checked_menu_entry(s, submenu):
     def is_mark(p):
         return sum(abs(a - b) for a, b in zip(p, ACCENT)) < 60
 
-    entries = _bands(any(is_text(pixel(x, y)) for x in text_column) for y in range(height))
-    marks = _bands(any(is_mark(pixel(x, y)) for x in check_column) for y in range(height))
-    if not marks:
-        return None
-    centre = (marks[0][0] + marks[0][1]) / 2
-    for index, (top, bottom) in enumerate(entries):
-        if top - 4 <= centre <= bottom + 4:
-            return index
-    return None
+    texts = _bands(any(is_text(pixel(x, y)) for x in text_column) for y in range(height))
+    marks = [(top + bottom) / 2 for top, bottom in
+             _bands(any(is_mark(pixel(x, y)) for x in check_column) for y in range(height))]
+    return [(top, bottom, any(top - 4 <= m <= bottom + 4 for m in marks))
+            for top, bottom in texts]
+
+
+def checked_menu_entries(s, submenu):
+    """Indexes (0 = the default entry, 1..3 = profiles 1..3) of the checked entries, and the
+    number of entries."""
+    entries = menu_entries(s, submenu)
+    return [i for i, (_, _, checked) in enumerate(entries) if checked], len(entries)

@@ -191,7 +191,7 @@ class ProfileManagerTest(e2e.TestCase):
         s = self.start()
         main = s.wait_for_window()
         submenu = ps.open_profile_menu(s)
-        self.assertEqual(ps.checked_menu_entry(s, submenu), 1)
+        self.assertEqual(ps.checked_menu_entries(s, submenu), ([1], 4))
         s.xdotool("key", "Down")
         # The window's top with the profile buttons, and the menus.
         x, y, width, _ = s.geometry(main)
@@ -208,7 +208,7 @@ class ProfileManagerTest(e2e.TestCase):
         self.assertEqual([f for f in requests if f.command == CMD_WRITE_KEYMAP], [])
 
         submenu = ps.open_profile_menu(s)
-        self.assertEqual(ps.checked_menu_entry(s, submenu), 3)
+        self.assertEqual(ps.checked_menu_entries(s, submenu), ([3], 4))
         s.xdotool("key", "Escape", "Escape")
         wait_for(lambda: s.windows() == [main], 5, "the menus to close")
 
