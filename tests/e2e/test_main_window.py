@@ -3,9 +3,11 @@
 
 Starting, the start in the notification area, the single instance, plugging
 the keyboard out and in, the keyboard's own notifications and a click on a
-report-rate button, each checked through the window (X and AT-SPI) and the
-virtual keyboard's trace and memory.
+report-rate button, the two layouts and the accessible names, each checked
+through the window (X and AT-SPI) and the virtual keyboard's trace and memory.
 """
+import re
+
 import keytune_e2e as e2e
 from keytune_e2e import (CMD_BEGIN, CMD_END, CMD_READ_DEFAULT_KEYMAP, CMD_READ_INFO,
                          CMD_READ_KEYMAP, CMD_READ_PARAMS, CMD_WRITE_PARAMS, holds_for, wait_for)
@@ -156,7 +158,7 @@ class MainWindowTest(e2e.TestCase):
         before = len(frames)
 
         s.ctl("lighting")
-        mode = int(e2e.re.search(r"parameter block 0: mode (\d+)", s.dump()).group(1))
+        mode = int(re.search(r"parameter block 0: mode (\d+)", s.dump()).group(1))
         # The current profile's block is read again, now holding the keyboard's new mode.
         wait_for(lambda: [f for f in s.trace()[before:]
                           if not f.request and f.command == CMD_READ_PARAMS and f.offset == 0
@@ -184,7 +186,7 @@ class MainWindowTest(e2e.TestCase):
         self.assertEqual((writes[0].offset, writes[0].payload),
                          (2 * PARAMETER_BLOCK_SIZE + REPORT_RATE_AT, b"\x02"))
         self.assertEqual([f.command for f in requests], [CMD_BEGIN, CMD_WRITE_PARAMS, CMD_END])
-        self.assertIn("report rate 2", e2e.re.search(r"parameter block 2:.*", s.dump()).group(0))
+        self.assertIn("report rate 2", re.search(r"parameter block 2:.*", s.dump()).group(0))
         report3 = s.accessible("check box", "Report rate 3")
         wait_for(lambda: report3.checked, 5, "report rate 3 to show as chosen")
         self.assertFalse(s.accessible("check box", "Report rate 1").checked)
