@@ -16,7 +16,8 @@
    the keyboard exchanges and the show.
 2. Resident memory: VmRSS (and VmHWM, RssAnon, RssFile, and the proportional
    Pss that counts shared library pages by their share) one second after the
-   window was mapped and the keyboard link went quiet.
+   window was mapped and the keyboard link went quiet; and the same at
+   QT_SCALE_FACTOR=2, from which the share of decoded pictures follows.
 3. Idle in the tray: Keytune started with /Start (window never shown), and
    once more shown on arrival and then closed to the tray with Cancel, and
    once with /Start and no keyboard attached (keytune-vkbd not running), under
@@ -88,8 +89,10 @@ def start_to_mapped(runs):
     return results
 
 
-def memory():
-    with e2e.Session(accessibility=False) as s:
+def memory(scale=1):
+    with e2e.Session(accessibility=False, keytune=False, screen="2600x1500x24") as s:
+        s.env["QT_SCALE_FACTOR"] = str(scale)
+        s.start_keytune()
         s.wait_for_window()
         e2e.wait_for(lambda: s.requests(e2e.CMD_READ_PARAMS), 20, "the lighting read")
         s.wait_trace_quiet()
@@ -178,6 +181,13 @@ def main():
 
     fields = memory()
     print("resident memory after start: " + ", ".join("%s %s" % i for i in fields.items()))
+    # At twice the scale every decoded picture has four times the pixels and the rest stays
+    # about the same: the growth of the anonymous memory is three times the pictures' share.
+    doubled = memory(2)
+    anon = [int(f["RssAnon"].split()[0]) for f in (fields, doubled)]
+    print("  at QT_SCALE_FACTOR=2: VmRSS %s, RssAnon %s; so about %.1f MB of the anonymous "
+          "memory at scale 1 is decoded pictures" % (doubled["VmRSS"], doubled["RssAnon"],
+                                                      (anon[1] - anon[0]) / 3 / 1024))
 
     for shown_first, keyboard in ((False, True), (True, True), (False, False)):
         visible, quiet, rows = idle_in_tray(options.idle_seconds, shown_first, keyboard)
