@@ -23,6 +23,7 @@ import argparse
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -39,24 +40,27 @@ OUT = ROOT / "data" / "Help" / "images"
 CONVERT = "/usr/bin/convert" if os.access("/usr/bin/convert", os.X_OK) else "convert"
 
 
-def panel_area(window_height):
+# Parts of the main window, worked out from the skin layout and the window's
+# size (width, height), so they follow changes of the layout.
+
+def panel_area(size):
     """The lighting panel's part of the main window: from below the button row to the bottom."""
     top = sum(e2e.skin_rect("FLIP_1")[1::2]) + 8
-    return (0, top, 1200, window_height - top)
+    return (0, top, size[0], size[1] - top)
 
 
-def keyboard_area():
+def keyboard_area(size):
     """The keyboard picture with the row of Apply, Cancel and OK below it."""
     top = sum(e2e.skin_rect("FUNC_PROFILE1")[1::2]) + 3
     bottom = sum(e2e.skin_rect("FLIP_1")[1::2]) + 8
-    return (0, top, 1200, bottom - top)
+    return (0, top, size[0], bottom - top)
 
 
-def panel_first_box(window_height):
+def panel_first_box(size):
     """The panel's first box: the lighting switch, the effect list and the report rate."""
     x, _, w, _ = e2e.skin_rect("CONTROL_XGcombox")
     left = x - 30
-    area = panel_area(window_height)
+    area = panel_area(size)
     return (left, area[1], x + w + 20 - left, area[3])
 
 
@@ -168,16 +172,16 @@ class Shooter:
             return None
         return wait_for(find, timeout, what)
 
+    def size(self, window):
+        return self.s.geometry(window)[2:]
+
     def gone(self, window, what, timeout=15):
         wait_for(lambda: window not in self.s.windows(), timeout, what)
 
     def park(self):
         """Moves the pointer off Keytune's windows (no hover looks in the pictures)."""
-        self.s.xdotool("mousemove", "--sync", 1279, 799)
-
-    def click_at(self, window, x, y):
-        self.s.xdotool("mousemove", "--window", window, "--sync", x, y)
-        self.s.xdotool("click", 1)
+        width, height = (int(v) for v in self.s.screen.split("x")[:2])
+        self.s.xdotool("mousemove", "--sync", width - 1, height - 1)
 
     def click_accessible(self, role, name):
         """Clicks the centre of a control found through AT-SPI (screen coordinates)."""
@@ -280,7 +284,7 @@ def tour(out, only):
         shot.gone(dialog, "the key assignment window to close")
         wait_for(shot.apply_enabled, 10, "the main window's Apply to be enabled")
         shot.park()
-        shot.save("main-window-pending", main, keyboard_area())
+        shot.save("main-window-pending", main, keyboard_area(shot.size(main)))
         s.click("CONTROL2_APPLY")
         wait_for(lambda: not shot.apply_enabled(), 30, "Apply to write to the keyboard")
         shot.quiet()
@@ -293,14 +297,14 @@ def tour(out, only):
         shot.choose_mode(effects[0], 0)
         shot.park()
         shot.save("main-window", main)
-        shot.save("lighting-wave", main, panel_area(s.geometry(main)[3]))
+        shot.save("lighting-wave", main, panel_area(shot.size(main)))
         # Effects whose controls differ: colour with multicolour switch, a colour
         # choice, spread/gather.
         for name in ("Static", "Keystroke glow", "Radiance"):
             shot.choose_mode(name, effects.index(name))
             shot.park()
             shot.save("lighting-" + name.lower().replace(" ", "-"), main,
-                      panel_area(s.geometry(main)[3]))
+                      panel_area(shot.size(main)))
 
         # Per-key colours: paint a few keys with the colour.
         custom = effects[-1]
@@ -320,7 +324,7 @@ def tour(out, only):
                  "the write-failure sign")
         s.ctl("fault", "clear")
         shot.park()
-        shot.save("lighting-write-failed", main, panel_first_box(s.geometry(main)[3]))
+        shot.save("lighting-write-failed", main, panel_first_box(shot.size(main)))
         # The next change that reaches the keyboard clears the sign.
         s.click("CONTROL_Color2")
         wait_for(lambda: s.accessible("label", "Lighting"), 30, "the write-failure sign to go")
@@ -399,6 +403,8 @@ def main():
         sys.exit("missing " + ", ".join(missing) + " (scripts/deps install adds them)")
     if not e2e.KEYTUNE.exists():
         sys.exit("no staged program at %s: build first" % e2e.STAGE)
+    # A SIGTERM still ends the sessions and removes their folders.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     e2e._start_accessibility_bus()
     options.out.mkdir(parents=True, exist_ok=True)
     only = set(options.only)
