@@ -99,6 +99,14 @@ class MainWindowTest(e2e.TestCase):
         self.assertIsNone(s.keytune.poll(), "the first Keytune ended")
         self.assertEqual(len(s.tray_items()), 1, "the second start made a tray icon")
 
+    def test_the_keyboard_highlights_the_tray_picture_and_restores_it(self):
+        s = self.session(tray=True, args=["/Start"])
+        wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the attached keyboard")
+        s.ctl("tray", "on")
+        wait_for(lambda: s.tray_picture() == 142, 10, "the highlight picture")
+        s.ctl("tray", "off")
+        wait_for(lambda: s.tray_picture() == 141, 10, "the attached picture again")
+
     def test_kill_ends_the_instance_and_removes_its_lock_and_socket(self):
         s = self.session()
         s.wait_for_window()
