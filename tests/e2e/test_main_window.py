@@ -107,6 +107,21 @@ class MainWindowTest(e2e.TestCase):
         s.ctl("tray", "off")
         wait_for(lambda: s.tray_picture() == 141, 10, "the attached picture again")
 
+    def test_a_second_start_without_a_keyboard_says_so_instead_of_showing_the_window(self):
+        s = self.session(vkbd=False)
+        s.application()  # Keytune is up (it shows nothing without a keyboard)
+        self.assertEqual(s.windows(), [])
+
+        second = s.run_keytune()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        notice = s.accessible("alert", "No Velkor TX20 keyboard was found. Connect the keyboard "
+                                       "and try again.")
+        self.assertTrue(notice.showing)
+        self.assertIsNone(s.main_window())
+        s.key("Return", window=s.windows()[0])
+        wait_for(lambda: s.windows() == [], 10, "the notice to close")
+        self.assertIsNone(s.keytune.poll(), "Keytune ended with the notice")
+
     def test_kill_ends_the_instance_and_removes_its_lock_and_socket(self):
         s = self.session()
         s.wait_for_window()
