@@ -91,16 +91,16 @@ TEST_F(ProfileCliTest, FirstLightModeWriteFindsTheUserFolderSeeded) {
 
     const testsupport::ProgramResult run = cli({"--profile", "0", "lighting", "base", "0,0,255"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ(testsupport::TempFolder::read(
-                      (user / ("UserDengColor_" + std::to_string(n) + ".userd")).string()),
-                  layouts)
-            << n;
+    for (int n = 1; n <= 3; ++n) {
+        const auto file = user / ("UserDengColor_" + std::to_string(n) + ".userd");
+        EXPECT_TRUE(testsupport::TempFolder::read(file.string()) == layouts)
+            << file << " is not a copy of the template";
+    }
     // Profile 0's file is the template with the new base colour written into it.
     const std::string written =
         testsupport::TempFolder::read((user / "UserDengColor_0.userd").string());
-    EXPECT_NE(written.find("jcolor=0,0,255"), std::string::npos) << written;
-    EXPECT_NE(written.find("0=Gaming"), std::string::npos) << written;
+    EXPECT_NE(written.find("jcolor=0,0,255"), std::string::npos);
+    EXPECT_NE(written.find("0=Gaming"), std::string::npos);
 }
 
 TEST_F(ProfileCliTest, KeyboardPulledOutDuringImportFails) {

@@ -308,11 +308,13 @@ TEST_F(VkbdFallbackSocket, FolderAndSocketAreTheUsersAloneWhateverTheUmask) {
         }
         const pid_t pid = testsupport::spawnProgram(testsupport::stageFolder() + "/keytune-vkbd",
                                                     {}, vkbd_.file("out"), vkbd_.file("err"));
-        ASSERT_TRUE(testsupport::waitUntilAccepting(fallback_, 10000))
-            << testsupport::TempFolder::read(vkbd_.file("err"));
-        EXPECT_EQ(modeOf(folder_), 0700u) << folderExists;
-        EXPECT_EQ(modeOf(fallback_), 0600u) << folderExists;
-        EXPECT_EQ(testsupport::endProcess(pid, 10000), 0);
+        const bool up = testsupport::waitUntilAccepting(fallback_, 10000);
+        const mode_t folderMode = modeOf(folder_), socketMode = modeOf(fallback_);
+        const int status = testsupport::endProcess(pid, 10000);
+        ASSERT_TRUE(up) << testsupport::TempFolder::read(vkbd_.file("err"));
+        EXPECT_EQ(folderMode, 0700u) << folderExists;
+        EXPECT_EQ(socketMode, 0600u) << folderExists;
+        EXPECT_EQ(status, 0);
         ASSERT_EQ(::rmdir(folder_.c_str()), 0) << "the socket is removed at the end";
     }
     start();
