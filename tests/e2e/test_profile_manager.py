@@ -159,6 +159,9 @@ class ProfileManagerTest(e2e.TestCase):
         rows = ps.wait_rows(s, lambda rows: len(rows) == 5, "the loaded row")
         self.assertEqual(rows[4], (False, "Work", folder))
         self.assertEqual(listed.read_bytes(), b"not a profile")
+        ps.check_row(s, 2)
+        s.xdotool("mousemove", "--window", manager, "--sync", 1, 1)
+        self.shot(s, "manager", manager)
 
         # Delete takes the selected row only.
         ps.select_row(s, 3)
@@ -166,10 +169,6 @@ class ProfileManagerTest(e2e.TestCase):
         rows = ps.wait_rows(s, lambda rows: len(rows) == 4, "the row to go")
         self.assertEqual([name for _, name, _ in rows], ["$Profile0"] * 3 + ["Work"])
         self.assertTrue((s.dir / "Gaming.kpf").exists(), "Delete removed the file")
-
-        ps.check_row(s, 2)
-        s.xdotool("mousemove", "--window", manager, "--sync", 1, 1)
-        self.shot(s, "manager", manager)
 
         # Cancel: nothing recorded, the keyboard untouched.
         s.click("CONTROL_CANCEL", PROFILE_INI, manager)

@@ -153,6 +153,10 @@ void CKeytune_DlgProfile::relabel() {
     list_->setHorizontalHeaderLabels({textOr("PROFILE_COLUMN_ACTIVE", QStringLiteral("激活")),
                                       textOr("PROFILE_COLUMN_NAME", QStringLiteral("名称")),
                                       textOr("PROFILE_COLUMN_FOLDER", QStringLiteral("路径"))});
+    // Each heading lines up with its column's content.
+    list_->horizontalHeaderItem(kColumnActive)->setTextAlignment(Qt::AlignCenter);
+    for (int c : {kColumnName, kColumnFolder})
+        list_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->setAccessibleName(text("PROFILE_MANAGER_TITLE"));
     const std::pair<ControlId, const char*> labels[] = {
         {kOkId, "PROFILE_OK"},   {kCancelId, "PROFILE_CANCLE"}, {kApplyId, "PROFILE_APPLY"},
