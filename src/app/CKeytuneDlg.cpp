@@ -551,7 +551,7 @@ void CKeytuneDlg::readArrivalData() {
 void CKeytuneDlg::onProfileArrived() {
     if (ended_)
         return;
-    profiles::ReloadWorkingStore(*session_, false);
+    profiles::ReloadOnArrival(*session_);
     int profile = keyboard_->GetCurrentProfile();
     if (profile < 0 || profile > 2)
         profile = 0;

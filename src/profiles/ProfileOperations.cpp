@@ -70,6 +70,22 @@ int ReloadWorkingStore(ConfigSession& session, bool keepApply) {
     return 1;
 }
 
+int ReloadOnArrival(ConfigSession& session) {
+    if (!session.host.hasPendingChanges())
+        return ReloadWorkingStore(session, false);
+    // The window goes on showing the person's changes; a cache that cannot
+    // be read again stays as it was.
+    EnsureProfileFolder(session.locations);
+    if (session.keyboard.GetCurrentProfile() >= 0)
+        ReadKeyboardIntoFile(session.model, session.keyboard, session.prompts,
+                             CachePath(session.locations));
+    {
+        std::lock_guard<std::recursive_mutex> guard(session.model.working.lock());
+        session.host.redrawKeyButtons();
+    }
+    return 1;
+}
+
 bool ApplyChanges(ConfigSession& session) {
     session.host.showBusy(true);
     bool done = !session.host.hasPendingChanges();

@@ -59,6 +59,12 @@ struct ConfigSession {
 // cleared. Returns 1.
 int ReloadWorkingStore(ConfigSession& session, bool keepApply);
 
+// The keyboard arrived: as ReloadWorkingStore, except that pending changes (a
+// write that did not reach the keyboard before it went away) are kept in the
+// working store, with the mark, for the next Apply; only the cache file is
+// read from the keyboard then. Returns 1.
+int ReloadOnArrival(ConfigSession& session);
+
 // The main window's Apply: with pending changes, save the cache and write the
 // current profile (every profile after a failed import) to the keyboard; the
 // mark is cleared when both succeeded. A keyboard write that failed without a

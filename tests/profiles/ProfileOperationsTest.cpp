@@ -304,3 +304,23 @@ TEST_F(ProfileOperationsTest, UnreadKeyboardIsTold) {
     ReloadWorkingStore(session, false);
     EXPECT_TRUE(prompts.shown.empty());
 }
+
+// A keyboard that comes back while changes are pending (its write failed as it
+// went away) refreshes the cache, and the changes stay for the next Apply.
+TEST_F(ProfileOperationsTest, ArrivalKeepsPendingChanges) {
+    keyboard.maps[1][37 * 3 + 2] = 0x04;  // Space sends A in profile 1
+    record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
+    host.pending = true;
+    EXPECT_EQ(ReloadOnArrival(session), 1);
+    EXPECT_TRUE(host.pending);
+    EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled);
+    EXPECT_EQ(record(1, 0x039).type, keys::kAssignDefault) << "the store is not reloaded";
+    keys::AssignmentStore cached;
+    ASSERT_TRUE(LoadStoreFromFile(CachePath(session.locations), cached));
+    EXPECT_EQ(keys::RecordAt(cached, 1, 0x039)->data, 0x01E) << "the cache follows the keyboard";
+
+    host.pending = false;
+    ReloadOnArrival(session);
+    EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
+    EXPECT_EQ(record(1, 0x039).data, 0x01E);
+}
