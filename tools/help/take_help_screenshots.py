@@ -32,6 +32,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 import keytune_e2e as e2e  # noqa: E402
 from keytune_e2e import wait_for  # noqa: E402
