@@ -76,10 +76,21 @@ def text_of(accessible):
     return text.getText(0, text.characterCount)
 
 
-def dialog_node(s):
-    """The dialog's AT-SPI node (role dialog, showing)."""
-    return wait_for(lambda: next((a for a in s.accessibles("dialog") if a.showing), None), 10,
-                    "the dialog on the accessibility bus")
+def dialog_node(s, heading):
+    """The dialog's AT-SPI node: the showing dialog named by its heading."""
+    return wait_for(lambda: next((a for a in s.accessibles("dialog")
+                                  if a.name == heading and a.showing), None), 10,
+                    "the dialog %r on the accessibility bus" % heading)
+
+
+def click_item(s, name):
+    """Clicks the showing list item `name` (an entry of an open drop-down list)."""
+    import pyatspi
+    item = s.accessible("list item", name)
+    wait_for(lambda: item.showing, 5, "%r to show" % name)
+    box = item.node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    s.xdotool("mousemove", "--sync", box.x + box.width // 2, box.y + box.height // 2)
+    s.xdotool("click", 1)
 
 
 def descendants(node):

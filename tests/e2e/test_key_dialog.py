@@ -235,7 +235,7 @@ class KeyDialogTest(e2e.TestCase):
         """Every control that shows has a name, its own or from a label."""
         roles = {"push button", "check box", "text", "combo box", "table", "radio button"}
         nameless = []
-        for node in kd.descendants(kd.dialog_node(s).node):
+        for node in kd.descendants(kd.dialog_node(s, TEXT["KEY_SETTING_TISHI"]).node):
             if node.getRoleName() not in roles:
                 continue
             states = e2e.Accessible(node).states()
@@ -262,7 +262,7 @@ class KeyDialogTest(e2e.TestCase):
         wait_for(lambda: media.showing, 5, "the media list")
         self.assertIn(TEXT["MEDIA_EDIT_TISHI"], kd.labelled_by(media.node))
 
-    def test_a_press_without_its_release_is_marked_in_the_action_list(self):
+    def test_held_keys_record_once_and_a_press_without_release_is_marked(self):
         s = self.start()
         dialog = kd.open_dialog(s, "FUNC_G2")
         kd.click(s, dialog, "CONTROL_MACRO")
@@ -270,18 +270,25 @@ class KeyDialogTest(e2e.TestCase):
         kd.click(s, dialog, "FUNC_MACRO_RECORD")
         s.accessible("check box", TEXT["MACRO_ACTION_STOP_RECORD"])
         s.xdotool("windowfocus", "--sync", dialog)
+        # Held past the display's auto-repeat delay: X repeats it as release and press pairs.
+        s.xdotool("keydown", "a")
+        time.sleep(1.2)
+        s.xdotool("keyup", "a")
         s.xdotool("keydown", "Shift_L")
         s.xdotool("key", "b")
         table = s.accessible("table", TEXT["COMPOSITE_ACTION_LIST"])
-        wait_for(lambda: len(kd.table_rows(table)) == 3, 5, "three recorded actions")
+        wait_for(lambda: len(kd.table_rows(table)) >= 5, 5, "five recorded actions")
         kd.click(s, dialog, "FUNC_MACRO_RECORD")  # stops while Shift is held
         s.accessible("check box", TEXT["MACRO_ACTION_RECORD"])
         s.xdotool("keyup", "Shift_L")
 
         rows = kd.table_rows(table)
-        self.assertEqual([cells[0] for cells, _ in rows], ["Left Shift", "B", "B"])
+        self.assertEqual([(cells[0], cells[1].strip()) for cells, _ in rows],
+                         [("A", "\u2193"), ("A", "\u2191"), ("Left Shift", "\u2193"),
+                          ("B", "\u2193"), ("B", "\u2191")])
         warning = TEXT["MACRO_ACTION_WARN_HELD"]
-        self.assertEqual([descriptions[0] for _, descriptions in rows], [warning, "", ""])
+        self.assertEqual([descriptions[0] for _, descriptions in rows],
+                         ["", "", warning, "", ""])
 
     # ------------------------------------------------------------ screenshots ---
 
@@ -303,8 +310,10 @@ class KeyDialogTest(e2e.TestCase):
         wait_for(lambda: self.key_field(s) == "Right Ctrl", 5, "the captured key")
         self.shot(s, dialog, "single-key")
 
+        # The single-key page takes every key, so the mouse list is used with the mouse.
         kd.click(s, dialog, "FUNC_KEY_RADIO_MOU")
-        self.choose_in_list(s, dialog, "FUNC_KEY_COMBO_MOU", TEXT["IDS_KEYBOARD_MOU_LEFT"], 4)
+        kd.click(s, dialog, "FUNC_KEY_COMBO_MOU")
+        kd.click_item(s, TEXT["IDS_KEYBOARD_ROLL_DOWN"])
         s.accessible("combo box", TEXT["IDS_KEYBOARD_ROLL_DOWN"])
         self.shot(s, dialog, "mouse")
 

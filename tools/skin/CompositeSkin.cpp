@@ -102,7 +102,9 @@ void drawBackground(QPainter& p, const CompositeLayout& L, Page page) {
         case Page::Macro: {
             const QRectF list = L.find("FUNC_MACRO_LIST2")->visual;
             drawField(p, list.adjusted(-1, -1, 1, 1), 4);
-            p.fillRect(QRectF(420, 178, 1, 204), colour::groupEdge);
+            // The record-delay option belongs to the tools above it.
+            const QRectF box = L.find("FUNC_MACRO_RECORD_DELAY")->visual;
+            p.fillRect(QRectF(box.left(), box.top() - 10, 286, 1), colour::groupEdge);
             break;
         }
         default:
@@ -158,6 +160,22 @@ void generateComposite(Canvas& canvas) {
             canvas.picture(QString(s.prefix) + suffixes[state], L.size,
                            [&](QPainter& p) { drawSheet(p, L, s.page, s.macroSet, state); });
     writeMask(canvas, "Composite_mask.bmp", L.size.width(), L.size.height(), kRadius);
+
+    // The arrow of the dialog's drop-down lists: normal, hovered or open, and
+    // disabled, in the colours of the window's other arrows.
+    const struct {
+        const char* name;
+        QColor colour;
+    } arrows[] = {{"composite_arrow.png", colour::legendDim},
+                  {"composite_arrow_on.png", colour::accent},
+                  {"composite_arrow_off.png", QColor(0x5c, 0x61, 0x6b)}};
+    for (const auto& a : arrows)
+        canvas.picture(a.name, QSize(12, 12), [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(a.colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF chevron[] = {{1.5, 4}, {6, 8.5}, {10.5, 4}};
+            p.drawPolyline(chevron, 3);
+        });
 
     Ini ini;
     ini.set("SCREEN", "Main", "key_normal.jpg");

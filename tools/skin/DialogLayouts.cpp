@@ -33,10 +33,12 @@ CompositeLayout buildCompositeLayout() {
     plain("FUNC_KEY_RADIO_MOU", {36, 256, 20, 20});
     plain("FUNC_KEY_RADIO_MOU_STATIC", {62, 256, 260, 20});
     plain("FUNC_KEY_COMBO_MOU", {36, 286, 300, 30});
-    // Macro page: chooser with add and delete, the action list (three columns
-    // of 60, 60 and 68 px plus a scroll bar), the edit buttons, repeat count
-    // and the record-delay box.
-    plain("MARCO_NAME_SETTING", {36, 114, 300, 20});
+    // Macro page. First row: the chooser with add and delete, and the repeat
+    // count of the chosen macro. Below it the action list (key, action and
+    // pause columns plus a scroll bar) and beside the list its tools: Record
+    // across the whole column, the two moves of each direction, delete and
+    // clear, and the record-delay box under them.
+    plain("MARCO_NAME_SETTING", {36, 114, 380, 20});
     plain("FUNC_MACRO_LIST", {36, 138, 300, 30});
     Item add{"FUNC_MACRO_ADD", {344, 138, 30, 30}, Role::Push};
     add.glyph = Glyph::Plus;
@@ -44,18 +46,18 @@ CompositeLayout buildCompositeLayout() {
     Item del{"FUNC_MACRO_DELETE", {380, 138, 30, 30}, Role::Push};
     del.glyph = Glyph::Trash;
     L.add(del);
-    plain("FUNC_MACRO_LIST2", {36, 178, 212, 204});
-    Item record{"FUNC_MACRO_RECORD", {260, 178, 150, 32}, Role::Push};
+    plain("FUNC_MACRO_CYCLES_PROMPT", {430, 114, 174, 20});
+    plain("FUNC_MACRO_CYCLES", {430, 138, 80, 30});
+    plain("FUNC_MACRO_LIST2", {36, 182, 268, 200});
+    Item record{"FUNC_MACRO_RECORD", {318, 182, 286, 32}, Role::Push};
     record.primary = true;
     L.add(record);
     const char* edits[] = {"FUNC_MACRO_UP_TOP",      "FUNC_MACRO_UP",      "FUNC_MACRO_DOWN",
                            "FUNC_MACRO_DOWN_BOTTOM", "FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR"};
     for (int i = 0; i < 6; ++i)
-        L.add({edits[i], {260.0 + (i % 2) * 78, 222.0 + (i / 2) * 36, 72, 30}, Role::Push});
-    plain("FUNC_MACRO_CYCLES_PROMPT", {430, 178, 178, 20});
-    plain("FUNC_MACRO_CYCLES", {430, 202, 80, 28});
-    plain("FUNC_MACRO_RECORD_DELAY", {430, 246, 20, 20});
-    plain("FUNC_MACRO_RECORD_DELAY2", {456, 246, 152, 20});
+        L.add({edits[i], {318.0 + (i % 2) * 146, 226.0 + (i / 2) * 36, 140, 30}, Role::Push});
+    plain("FUNC_MACRO_RECORD_DELAY", {318, 350, 20, 20});
+    plain("FUNC_MACRO_RECORD_DELAY2", {344, 350, 260, 20});
     // Multimedia and function pages.
     plain("MEDIA_SETTING_TISHI", {36, 116, 568, 22});
     plain("FUNC_MEDIA_SELECT", {36, 150, 300, 32});

@@ -44,6 +44,7 @@ QWidget* ActionEditDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         case ActionTableModel::KeyColumn: {
             auto* combo = new QComboBox(parent);
             combo->setAccessibleName(QString::fromStdString(texts_.Text("MACRO_KEYS_TISHI")));
+            combo->setStyleSheet(editorStyle_);
             combo->setMaxVisibleItems(kChooserRowsShown);
             for (int c = 0; c <= kLastChooserCode; ++c)
                 combo->addItem(
@@ -52,6 +53,7 @@ QWidget* ActionEditDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         }
         case ActionTableModel::DirectionColumn: {
             auto* combo = new QComboBox(parent);
+            combo->setStyleSheet(editorStyle_);
             combo->setAccessibleName(QString::fromStdString(texts_.Text("MACRO_ACTION_TISHI")));
             combo->addItem(ActionTableModel::DirectionText(false));
             combo->addItem(ActionTableModel::DirectionText(true));

@@ -28,6 +28,9 @@ class ActionEditDelegate : public QStyledItemDelegate {
         onDelayTooLong_ = std::move(callback);
     }
 
+    // A style sheet for the drop-down editors (the dialog's list arrows).
+    void setEditorStyleSheet(const QString& sheet) { editorStyle_ = sheet; }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -44,6 +47,7 @@ class ActionEditDelegate : public QStyledItemDelegate {
 
   private:
     const settings::TextSource& texts_;
+    QString editorStyle_;
     std::function<void()> beforeDelayEdit_;
     std::function<void()> onDelayTooLong_;
 };

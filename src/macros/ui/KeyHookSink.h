@@ -18,6 +18,11 @@ class KeyHookSink {
     // The application-thread view: virtual key and key-message data (scan
     // code, extended, previous-state and transition bits). True swallows it.
     virtual bool threadKey(uint8_t vk, uint32_t messageData) = 0;
+
+    // How many milliseconds ago the event being handed over happened: a
+    // release is held back for a moment to tell it from a repeat. Set by the
+    // filter around each call; 0 for an event handed over as it comes.
+    uint32_t eventAgeMs = 0;
 };
 
 }  // namespace macros::ui

@@ -22,7 +22,10 @@ namespace {
 constexpr int kMinCycles = 1;
 constexpr int kMaxCycles = 255;
 constexpr int kMaxNameUnits = static_cast<int>(kMacroNameUnits) - 1;
-constexpr int kColumnWidths[] = {60, 60, 68};
+// Wide enough for the longest key names and the pause heading at the list's
+// small type; the pause column takes what the list has left.
+constexpr int kColumnWidths[] = {104, 56, 68};
+constexpr int kRowHeight = 22;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -64,6 +67,7 @@ MacroPage::MacroPage(const MacroPageControls& controls, keys::AssignmentStore& w
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(kRowHeight);
     for (int i = 0; i < ActionTableModel::ColumnCount; ++i)
         view->setColumnWidth(i, kColumnWidths[i]);
     view->horizontalHeader()->setStretchLastSection(true);
@@ -394,6 +398,10 @@ void MacroPage::updateRecordLook() {
     c_.add->setEnabled(!on);
     c_.remove->setEnabled(!on);
     c_.chooser->setEnabled(!on);
+}
+
+void MacroPage::setEditorStyleSheet(const QString& sheet) {
+    delegate_->setEditorStyleSheet(sheet);
 }
 
 void MacroPage::retranslate() {

@@ -93,6 +93,8 @@ class MacroPage : public QObject, private RecordTarget {
 
     // Texts of the page's own controls after a language change.
     void retranslate();
+    // A style sheet for the action list's drop-down editors.
+    void setEditorStyleSheet(const QString& sheet);
 
   signals:
     // Any edit of the page; the dialog enables its Apply button.

@@ -27,6 +27,13 @@ uint32_t MacroRecorder::SteadyMilliseconds() {
 MacroRecorder::MacroRecorder(Clock clock)
     : clock_(clock ? std::move(clock) : Clock(&MacroRecorder::SteadyMilliseconds)) {}
 
+uint32_t MacroRecorder::eventTime() const {
+    // A held-back event happened eventAgeMs ago, but never before the event
+    // recorded last.
+    const uint32_t now = clock_();
+    return now - lastTick_ > eventAgeMs ? now - eventAgeMs : lastTick_;
+}
+
 void MacroRecorder::start(RecordTarget& target) {
     target_ = &target;
     lastTick_ = clock_();
@@ -66,7 +73,7 @@ bool MacroRecorder::systemKey(bool press, uint8_t vk) {
     lastWindowsKey_ = press ? vk : 0;
     if (!fresh)
         return true;
-    const uint32_t now = clock_();
+    const uint32_t now = eventTime();
     add(now - lastTick_, key, !press);
     lastTick_ = now;
     return true;
@@ -81,7 +88,7 @@ bool MacroRecorder::threadKey(uint8_t vk, uint32_t data) {
     const bool release = (data & keys::kMessageReleased) != 0;
     if (!release && (data & keys::kMessagePreviousDown) != 0)
         return true;  // auto-repeat of a held key
-    const uint32_t now = clock_();
+    const uint32_t now = eventTime();
     if (keys::IsReleaseOnlyKey(key)) {
         // Only the release arrives; it stands for a press after the measured
         // pause and a release right after it.

@@ -58,6 +58,8 @@ class MacroRecorder : public KeyHookSink {
 
   private:
     void add(uint32_t delay, uint16_t key, bool release);
+    // The clock's time of the event being handled.
+    uint32_t eventTime() const;
 
     Clock clock_;
     RecordTarget* target_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,25 @@ class KeyDialogTest : public QObject {
             f->click(kCancel);
             QCOMPARE(f->host.downs.back(), std::make_pair(id, false));
         }
+    }
+
+    void applicationKeyOpensNoMenuWhileCapturing() {
+        // The desktop sends a keyboard context menu along with the
+        // Application key; while keys are captured it must not open.
+        struct MenuSink : QWidget {
+            int menus = 0;
+            void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
+        };
+        auto f = make();
+        f->dialog->showForButton(kButtonA);
+        MenuSink sink;
+        sink.setParent(f->dialog.get());
+        QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        QApplication::sendEvent(&sink, &byKey);
+        QCOMPARE(sink.menus, 0);
+        QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(1, 1));
+        QApplication::sendEvent(&sink, &byMouse);
+        QCOMPARE(sink.menus, 1);
     }
 
     void colourSelectionModeTogglesInstead() {

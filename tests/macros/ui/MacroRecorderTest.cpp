@@ -128,6 +128,29 @@ class MacroRecorderTest : public QObject {
         QCOMPARE(f.target.released, std::vector<uint32_t>{kEvMute});
     }
 
+    void heldKeyRepeatedAsUnmarkedPairsRecordsOnce() {
+        // X11 repeats a held key as release and press pairs with one time
+        // stamp, and Qt does not always mark them as repeats.
+        Fixture f(1);
+        f.page.toggleRecording();
+        SendKey(&f.target, kEvA, Kind::Press, 5000);
+        for (quint64 t = 5500; t < 5700; t += 40) {
+            QVERIFY(SendKey(&f.target, kEvA, Kind::Release, t));
+            QVERIFY(SendKey(&f.target, kEvA, Kind::Press, t));
+        }
+        f.now += 900;
+        QVERIFY(SendKey(&f.target, kEvA, Kind::Release, 5900));
+        f.now += 50;
+        SendKey(&f.target, kEvB, Kind::Press, 5950);  // the release is handed on first
+        QCOMPARE(f.rows(), (std::vector<Row>{{0x1E, 0, 900}, {0x1E, 1, 50}, {0x30, 0, 0}}));
+        f.now += 70;
+        SendKey(&f.target, kEvB, Kind::Release, 6020);
+        // A release that no press follows is recorded a moment later.
+        QTRY_COMPARE(f.rows().size(), size_t{4});
+        QCOMPARE(f.rows().back(), (Row{0x30, 1, 0}));
+        QVERIFY(f.target.pressed.empty() && f.target.released.empty());
+    }
+
     void insertsAfterTheSelectedRow() {
         Fixture f(1);
         for (uint32_t d : {11u, 22u, 33u}) f.page.actions().insertAction({d, 0x1E, 0}, true);

@@ -34,11 +34,14 @@ enum class Kind { Press, Repeat, RepeatRelease, Release };
 
 // Sends one key event of the evdev key to the receiver; true when a filter
 // swallowed it or the receiver handled it.
-inline bool SendKey(QObject* receiver, uint32_t evdev, Kind kind) {
+// `time` is the event's time stamp as the display server gives it; 0 for
+// an event without one.
+inline bool SendKey(QObject* receiver, uint32_t evdev, Kind kind, quint64 time = 0) {
     const bool release = kind == Kind::Release || kind == Kind::RepeatRelease;
     QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown,
                     Qt::NoModifier, evdev + 8, 0, 0x10, QString(),
                     kind == Kind::Repeat || kind == Kind::RepeatRelease);
+    event.setTimestamp(time);
     return QApplication::sendEvent(receiver, &event);
 }
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -181,6 +182,24 @@ constexpr Caption kNames[] = {
 constexpr uint8_t kVkLeftWindows = 0x5B, kVkRightWindows = 0x5C, kVkApplication = 0x5D;
 constexpr keys::KeyCode kPrintScreen = 0x137;
 constexpr const char* kLabelStyle = "color:#E4E4E4; background:transparent;";
+// The keyboard and mouse choice is one of two: its boxes carry the round mark
+// of a choice, as the profile manager's list does.
+constexpr const char* kChoiceStyle =
+    "QCheckBox::indicator { width: 14px; height: 14px; border-radius: 8px; }"
+    "QCheckBox::indicator:checked { border: 5px solid #00b4ff; background: #1b1e24;"
+    " width: 6px; height: 6px; }";
+
+// The drop-down lists' arrow, from the skin's pictures.
+QString DropDownStyle(const QString& skinFolder) {
+    const QString url = QStringLiteral("url(\"%1/%2\")").arg(skinFolder);
+    return QStringLiteral(
+               "QComboBox::down-arrow { image: %1; width: 12px; height: 12px; }"
+               "QComboBox::down-arrow:hover, QComboBox::down-arrow:on { image: %2; }"
+               "QComboBox::down-arrow:disabled { image: %3; }")
+        .arg(url.arg(QStringLiteral("composite_arrow.png")),
+             url.arg(QStringLiteral("composite_arrow_on.png")),
+             url.arg(QStringLiteral("composite_arrow_off.png")));
+}
 
 }  // namespace
 
@@ -250,6 +269,23 @@ void Keytune_DlgComposite::createControls() {
     cycles_ = static_cast<QLineEdit*>(add(kCycles, new QLineEdit(this)));
     recordDelay_ = static_cast<QCheckBox*>(add(kRecordDelay, new QCheckBox(this)));
     for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction}) button(id)->setCheckable(true);
+    // The page picture and the title mark are pictures: no focus, no hover.
+    for (int id : {kPagePicture, kTitle}) {
+        button(id)->setFocusPolicy(Qt::NoFocus);
+        button(id)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    keyboardMode_->setStyleSheet(kChoiceStyle);
+    mouseModeBox_->setStyleSheet(kChoiceStyle);
+    // Each list and field is labelled by the text in front of it, so screen
+    // readers name it; a click on a box's text clicks the box.
+    const std::pair<int, QWidget*> buddies[] = {
+        {kKeyPrompt, keyField_},    {kKeyboardLabel, keyboardMode_},  {kMouseLabel, mouseList_},
+        {kMediaPrompt, mediaList_}, {kFunctionPrompt, functionList_}, {kMacroPrompt, chooser_},
+        {kCyclesLabel, cycles_},    {kRecordDelayLabel, recordDelay_}};
+    for (const auto& [label, buddy] : buddies)
+        static_cast<QLabel*>(control(label))->setBuddy(buddy);
+    for (int id : {kKeyboardLabel, kMouseLabel, kRecordDelayLabel})
+        control(id)->installEventFilter(this);
 
     macros::ui::MacroPageControls c;
     c.chooser = chooser_;
@@ -330,6 +366,10 @@ void Keytune_DlgComposite::initialise() {
                                                QString::fromStdString(picture.main.value_or("")));
         }
         applyFonts();
+        const QString arrows = DropDownStyle(skinFolder_);
+        for (QComboBox* list : {mouseList_, mediaList_, functionList_, chooser_})
+            list->setStyleSheet(arrows);
+        macroPage_->setEditorStyleSheet(arrows);
     }
     placeControls();
     fillLists();
@@ -510,6 +550,33 @@ void Keytune_DlgComposite::showPage(bool loading) {
     button(kTabMacro)->setChecked(page_ == kPageMacro);
     button(kTabMedia)->setChecked(page_ == kPageMedia);
     button(kTabFunction)->setChecked(page_ == kPageFunction);
+
+    // The page's first control takes the focus (on the single-key page
+    // every key is captured, so the field only shows where it goes).
+    QWidget* first = keyField_;
+    if (page_ == kPageMacro)
+        first = chooser_->isEnabled() ? static_cast<QWidget*>(chooser_) : actions_;
+    else if (page_ == kPageMedia)
+        first = mediaList_;
+    else if (page_ == kPageFunction)
+        first = functionList_;
+    else if (mouseMode_)
+        first = mouseList_;
+    first->setFocus(Qt::OtherFocusReason);
+}
+
+bool Keytune_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (auto* label = qobject_cast<QLabel*>(watched))
+            if (auto* box = qobject_cast<QAbstractButton*>(label->buddy());
+                box && box->isEnabled() && box->isVisible() &&
+                label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+                box->click();
+                return true;
+            }
+    }
+    return widgets::CImgDialogBase::eventFilter(watched, event);
 }
 
 void Keytune_DlgComposite::tab(int page) {
@@ -728,6 +795,8 @@ void Keytune_DlgComposite::retranslate() {
         if (c.tooltipToo)
             w->setToolTip(text(c.textKey));
     }
+    keyField_->setPlaceholderText(text("COMPOSITE_KEY_PLACEHOLDER"));
+    chooser_->lineEdit()->setAccessibleName(text("MACRO_SETTING"));
     setAccessibleName(heading->text());
     setWindowTitle(heading->text());
     macroPage_->retranslate();

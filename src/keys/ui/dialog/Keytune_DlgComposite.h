@@ -110,6 +110,7 @@ class Keytune_DlgComposite : public widgets::CImgDialogBase, private macros::ui:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Key capture of the single-key page.
