@@ -11,9 +11,10 @@ ReportTrace::ReportTrace(const std::string& path) {
         return;
     // Everything the program sends goes into this file: never into one that
     // another account prepared (or points at through a link), where that
-    // account could read it.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // account could read it. Opened without blocking, so that a FIFO put
+    // there cannot hold up the start until someone reads it.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
     struct stat info {};
@@ -21,6 +22,7 @@ ReportTrace::ReportTrace(const std::string& path) {
         ::close(fd);
         return;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file_ = ::fdopen(fd, "a");
     if (!file_)
         ::close(fd);

@@ -490,13 +490,16 @@ TEST_F(HidServLibraryTest, TraceFileHasOneHexLinePerReportEachWay) {
 }
 
 // The trace takes everything the program sends: it is never written into a
-// file of another account or through a symbolic link.
+// file of another account or through a symbolic link, and a FIFO in its place
+// (which nobody reads) neither holds up Init nor takes anything.
 TEST_F(HidServLibraryTest, TraceRefusesFilesItDoesNotOwn) {
     const std::string real = dir_.file("real.txt");
     std::ofstream(real).flush();
     const std::string link = dir_.file("link.txt");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    std::vector<std::string> refused = {link};
+    const std::string fifo = dir_.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> refused = {link, fifo};
     const std::string foreign = dir_.file("foreign.txt");
     if (geteuid() == 0) {
         std::ofstream(foreign).flush();
@@ -514,7 +517,9 @@ TEST_F(HidServLibraryTest, TraceRefusesFilesItDoesNotOwn) {
         ASSERT_GT(RequestWriteOne(kControl.data(), 0, 0, request.data(), 64, 0), 0);
         EXPECT_TRUE(waitForInputs(HIDSERV_TAG_CTRL, ++answered));
         End();
-        EXPECT_EQ(testsupport::TempFolder::read(path), "") << path;
+        if (path != fifo) {
+            EXPECT_EQ(testsupport::TempFolder::read(path), "") << path;
+        }
         EXPECT_EQ(testsupport::TempFolder::read(real), "") << path;
     }
 }
