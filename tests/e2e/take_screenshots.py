@@ -76,20 +76,22 @@ def main():
         # Released away from the key, so the press does not become a click.
         s.xdotool("mousemove", "--window", s.main_window(), 600, 30)
         s.mouse_up()
-        s.click("FUNC_SWITCH")
-        for key in ("KEY_011", "KEY_01E", "KEY_01F", "KEY_020"):  # W A S D selected
-            s.click(key)
-        s.xdotool("mousemove", 0, 0)
-        shoot(s, folder, "colour-selection")
-        s.click("FUNC_SWITCH")
         s.ctl("layer")
         e2e.wait_for(lambda: s.status_bytes()[1] == 0x03, 10, "layer B")
         s.xdotool("mousemove", 0, 0)
         shoot(s, folder, "layer-b")
         s.ctl("layer")
+        e2e.wait_for(lambda: s.status_bytes()[1] == 0x02, 10, "layer A")
         s.click("FLIP_1")
         s.xdotool("mousemove", 0, 0)
         shoot(s, folder, "flip")
+        s.click("FLIP_2")
+        # Last: selecting keys leaves a change to apply.
+        s.click("FUNC_SWITCH")
+        for key in ("KEY_011", "KEY_01E", "KEY_01F", "KEY_020"):  # W A S D selected
+            s.click(key)
+        s.xdotool("mousemove", 0, 0)
+        shoot(s, folder, "colour-selection")
     finally:
         s.close()
 
