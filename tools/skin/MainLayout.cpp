@@ -278,7 +278,8 @@ MainLayout buildMainLayout() {
                {52.0 + i * 61, 592, 57, 30},
                Role::Toggle});
     // Group 2: brightness and speed; mode 18's direction and mode 20's user
-    // mode list take the speed row, which those modes do not show.
+    // mode list take the speed row, which those modes do not show. While the
+    // panel is off, a hint fills the group.
     plain("CONTROL_LightStatic", {334, 486, 250, 20});
     plain("CONTROL_LightSlider", {334, 510, 250, 28});
     plain("CONTROL_SpeedStatic", {334, 552, 250, 20});
@@ -286,16 +287,22 @@ MainLayout buildMainLayout() {
     plain("CONTROL_BLFXStatic", {334, 552, 120, 20});
     plain("CONTROL_BLFXLStaPic", {334, 576, 56, 28});
     plain("CONTROL_BLFXRStaPic", {398, 576, 56, 28});
+    plain("CONTROL_umStatic", {334, 552, 250, 20});
     plain("CONTROL_umCombo", {334, 576, 250, 30});
-    // Group 3: the mode-dependent controls. Row 1 holds the direction (modes
-    // 1-3 and 12), the colour choice (17) or the paint and base colours (20);
-    // row 2 the colour groups (FY, HX and the never-shown ones) or the tools.
+    plain("CONTROL_OffHint", {334, 486, 250, 166});
+    // Group 3: the mode-dependent controls. Row 1 holds the colour groups (FY,
+    // HX and the never-shown ones), the direction of mode 12, the colour
+    // choice (17) or the paint and base colours (20); row 2 the direction of
+    // modes 1-3 (under their colour) or the tools.
     const double c1 = 628, c2 = 764, r1l = 486, r1 = 510, r2l = 552, r2 = 576;
-    for (const char* suffix : {"2", "3"}) {
-        L.add({QStringLiteral("CONTROL_BLFXStatic%1").arg(suffix), {c1, r1l, 120, 20}});
-        L.add({QStringLiteral("CONTROL_BLFXLStaPic%1").arg(suffix), {c1, r1, 56, 28}});
-        L.add({QStringLiteral("CONTROL_BLFXRStaPic%1").arg(suffix), {c1 + 64, r1, 56, 28}});
+    const std::pair<const char*, double> directions[] = {{"2", r2l}, {"3", r1l}};
+    for (const auto& [suffix, labelRow] : directions) {
+        const double row = labelRow + (r1 - r1l);
+        L.add({QStringLiteral("CONTROL_BLFXStatic%1").arg(suffix), {c1, labelRow, 120, 20}});
+        L.add({QStringLiteral("CONTROL_BLFXLStaPic%1").arg(suffix), {c1, row, 56, 28}});
+        L.add({QStringLiteral("CONTROL_BLFXRStaPic%1").arg(suffix), {c1 + 64, row, 56, 28}});
     }
+    plain("CONTROL_ChoiceStatic", {c1, r1l, 240, 20});
     const char* choice[] = {"CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC",
                             "CONTROL_LANPIC"};
     for (int i = 0; i < 4; ++i) plain(choice[i], {c1 + i * 48, r1, 40, 28});
@@ -303,18 +310,18 @@ MainLayout buildMainLayout() {
         const QString g = group;
         const QString colourKey = g == "FY" ? "CONTROL_FYYS" : "CONTROL_" + g + "ys";
         const QString switchKey = g == "FY" ? "CONTROL_FYSJS" : "CONTROL_" + g + "sjs";
-        L.add({colourKey + "Static", {c1, r2l, 120, 20}});
-        L.add({colourKey + "Button", {c1, r2, 120, 28}});
-        L.add({switchKey + "Static", {c2, r2l, 120, 20}});
-        L.add({switchKey + "StaPic", {c2, r2, 56, 28}});
+        L.add({colourKey + "Static", {c1, r1l, 120, 20}});
+        L.add({colourKey + "Button", {c1, r1, 120, 28}});
+        L.add({switchKey + "Static", {c2, r1l, 120, 20}});
+        L.add({switchKey + "StaPic", {c2, r1, 56, 28}});
     }
-    plain("CONTROL_FYCFStatic", {c1, r1l, 120, 20});
+    plain("CONTROL_FYCFStatic", {c1, r2l, 120, 20});
     plain("CONTROL_FYdjcfStatic", {c1, r2l, 120, 20});
     plain("CONTROL_FYdjcfStaPic", {c1, r2, 56, 28});
     plain("CONTROL_FYggcfStatc", {c2, r2l, 120, 20});
     plain("CONTROL_FYggcfStaPic", {c2, r2, 56, 28});
-    plain("CONTROL_JTysStatic", {c1, r2l, 120, 20});
-    plain("CONTROL_JTysButton", {c1, r2, 120, 28});
+    plain("CONTROL_JTysStatic", {c1, r1l, 120, 20});
+    plain("CONTROL_JTysButton", {c1, r1, 120, 28});
     plain("CONTROL_USERysStatic", {c1, r1l, 120, 20});
     plain("CONTROL_USERysButton", {c1, r1, 120, 28});
     plain("CONTROL_USERjsStatic", {c2, r1l, 120, 20});
@@ -322,7 +329,9 @@ MainLayout buildMainLayout() {
     plain("CONTROL_USERgjStatic", {c1, r2l, 120, 20});
     plain("CONTROL_USERgjStaPic1", {c1, r2, 56, 28});
     plain("CONTROL_USERgjStaPic2", {c1 + 64, r2, 56, 28});
-    // Group 4: presets, the RGB read-out and the maker's pages.
+    // Group 4: presets, the RGB read-out and the maker's pages; a mode without
+    // presets shows a hint there instead.
+    plain("CONTROL_ModeHint", {928, 486, 232, 110});
     for (int i = 0; i < 8; ++i)
         L.add({QStringLiteral("CONTROL_Color%1").arg(i + 1),
                {928.0 + (i % 4) * 58, i < 4 ? 486.0 : 522.0, 52, 28}});

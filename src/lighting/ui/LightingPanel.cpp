@@ -157,6 +157,15 @@ QLabel* LightingPanel::makeLabel(const char* key) {
     return label;
 }
 
+QLabel* LightingPanel::makeHint(const char* key) {
+    QLabel* hint = makeLabel(key);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet(
+        QString("color: %1; background: transparent;").arg(widgets::skin::kHint.name()));
+    return hint;
+}
+
 widgets::PictureSwitch* LightingPanel::makeSwitch(const char* key, bool checkable) {
     auto* picture = new widgets::PictureSwitch(setup_.window);
     picture->setObjectName(key);
@@ -213,6 +222,7 @@ void LightingPanel::createControls() {
     hxMulti_ = makeSwitch("CONTROL_HXsjsStaPic");
     hxMulti_->setPictures(p.multiColour.off, p.multiColour.on);
 
+    choiceLabel_ = makeLabel("CONTROL_ChoiceStatic");
     const char* choiceKeys[] = {"CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC",
                                 "CONTROL_LANPIC"};
     for (int k = 0; k < 4; ++k) {
@@ -229,6 +239,7 @@ void LightingPanel::createControls() {
     tool0_->setPictures(p.tools[0].off, p.tools[0].on);
     tool1_ = makeSwitch("CONTROL_USERgjStaPic2");
     tool1_->setPictures(p.tools[1].off, p.tools[1].on);
+    userModeLabel_ = makeLabel("CONTROL_umStatic");
     userModeList_ = new QComboBox(w);
     userModeList_->setObjectName("CONTROL_umCombo");
 
@@ -248,6 +259,8 @@ void LightingPanel::createControls() {
     }
 
     usbLabel_ = makeLabel("CONTROL_UsbStatic");
+    offHint_ = makeHint("CONTROL_OffHint");
+    modeHint_ = makeHint("CONTROL_ModeHint");
 
     for (const char* key : kNeverShownKeys) {
         QLabel* hidden = makeLabel(key);
@@ -266,6 +279,7 @@ void LightingPanel::placeAll() {
              speedLabel_, speed_, directionLabel_, directionLeft_, directionRight_, fyColourLabel_,
              fyColour_, fyMulti_, fyMultiLabel_})
         place(c);
+    place(choiceLabel_);
     for (QWidget* c : colourChoice_) place(c);
     for (QWidget* c : std::initializer_list<QWidget*>{
              hxColourLabel_, hxColour_, hxMultiLabel_, hxMulti_, paintLabel_, paintColour_,
@@ -273,7 +287,10 @@ void LightingPanel::placeAll() {
         place(c);
     for (QWidget* c : presets_) place(c);
     for (QWidget* c : rgb_) place(c);
+    place(userModeLabel_);
     place(userModeList_);
+    place(offHint_);
+    place(modeHint_);
     for (QWidget* c : neverShown_) {
         place(c);
         c->hide();
@@ -298,10 +315,12 @@ void LightingPanel::connectEvents() {
     connect(fyColour_, &widgets::ColourButton::colourChosen, this, [this](const QColor& c) {
         write([&] { return lighting_.PickColourFY(FromQColor(c)); });
         showMultiColour();
+        showRgb(FromQColor(c));
     });
     connect(hxColour_, &widgets::ColourButton::colourChosen, this, [this](const QColor& c) {
         write([&] { return lighting_.PickColourHX(FromQColor(c)); });
         showMultiColour();
+        showRgb(FromQColor(c));
     });
     connect(hxMulti_, &QAbstractButton::clicked, this, [this] {
         write([&] { return lighting_.ToggleMultiColourHX(); });
@@ -388,6 +407,7 @@ void LightingPanel::RefreshPanel() {
     showSliders();
     fyColour_->setColour(ToQColor(s.colours[FYColourButton]));
     hxColour_->setColour(ToQColor(s.colours[HXColourButton]));
+    showRgb(s.colours[HXColourButton]);
     showMultiColour();
     showColourChoice();
     painting_->ShowControls();
@@ -464,6 +484,28 @@ void LightingPanel::applyVisibility() {
     for (QWidget* c : presets_) c->setVisible(g.presets);
     show({rgbLabel_}, g.presets);
     for (QWidget* c : rgb_) c->setVisible(g.presets);
+    choiceLabel_->setVisible(g.colourChoice);
+    userModeLabel_->setVisible(g.perKey);
+    showHints();
+}
+
+// The panel switched off leaves the brightness group with a hint on what it
+// offers; a shown mode without presets tells in their place how it colours
+// the keys (per-key painting, or colours of the effect's own).
+void LightingPanel::showHints() {
+    const settings::TextSource& t = *setup_.texts;
+    const int mode = lighting_.state().mode;
+    const PanelGroups g = VisibleGroups(mode);
+    offHint_->setText(QString::fromStdString(t.Light("OffHint")));
+    offHint_->setVisible(!isShown());
+    const char* modeHint = nullptr;
+    if (isShown() && g.perKey)
+        modeHint = "PaintHint";
+    else if (isShown() && g.modeList && !g.presets && !g.colourChoice)
+        modeHint = "OwnColours";
+    if (modeHint)
+        modeHint_->setText(QString::fromStdString(t.Light(modeHint)));
+    modeHint_->setVisible(modeHint != nullptr);
 }
 
 // ---- the panel switch -----------------------------------------------------
@@ -526,13 +568,18 @@ void LightingPanel::modeChosen(int listIndex) {
 }
 
 void LightingPanel::presetClicked(int swatch) {
-    Colour c = PresetColors[swatch - 1];
+    showRgb(PresetColors[swatch - 1]);
+    write([&] { return lighting_.ClickPreset(swatch); });
+}
+
+// The read-out shows the effect colour the keyboard was last given: as read,
+// as picked, or the last preset.
+void LightingPanel::showRgb(Colour c) {
     const int parts[3] = {Red(c), Green(c), Blue(c)};
     for (int i = 0; i < 3; ++i) {
         QSignalBlocker block(rgb_[i]);
         rgb_[i]->setText(QString::number(parts[i]));
     }
-    write([&] { return lighting_.ClickPreset(swatch); });
 }
 
 // The fields are a read-out of red, green and blue: whatever is typed is
@@ -592,8 +639,11 @@ void LightingPanel::Relabel() {
     paintLabel_->setText(text("Color"));
     baseLabel_->setText(text("JColor"));
     toolLabel_->setText(text("Tool"));
+    choiceLabel_->setText(text("Color"));
+    userModeLabel_->setText(text("UserMode"));
     usbLabel_->setText(text("Usb"));
     rgbLabel_->setText("RGB");
+    showHints();
 
     panelSwitch_->setAccessibleName(text("Deng"));
     panelSwitch_->setToolTip(text("Deng"));

@@ -38,7 +38,9 @@ const std::vector<Group> kGroups = {
     {'B', {"CONTROL_LightStatic", "CONTROL_LightSlider"}},
     {'S', {"CONTROL_SpeedStatic", "CONTROL_SpeedSlider"}},
     {'D', {"CONTROL_BLFXStatic", "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic"}},
-    {'C', {"CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC", "CONTROL_LANPIC"}},
+    {'C',
+     {"CONTROL_ChoiceStatic", "CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC",
+      "CONTROL_LANPIC"}},
     {'F',
      {"CONTROL_FYYSStatic", "CONTROL_FYYSButton", "CONTROL_FYSJSStatic", "CONTROL_FYSJSStaPic"}},
     {'H',
@@ -46,10 +48,12 @@ const std::vector<Group> kGroups = {
     {'P',
      {"CONTROL_USERysStatic", "CONTROL_USERysButton", "CONTROL_USERjsStatic",
       "CONTROL_USERjsButton", "CONTROL_USERgjStatic", "CONTROL_USERgjStaPic1",
-      "CONTROL_USERgjStaPic2", "CONTROL_umCombo"}},
+      "CONTROL_USERgjStaPic2", "CONTROL_umStatic", "CONTROL_umCombo"}},
     {'W',
      {"CONTROL_Color1", "CONTROL_Color5", "CONTROL_Color8", "CONTROL_RGBStatic", "COLOR_R",
       "COLOR_G", "COLOR_B"}},
+    // The hint in the presets' place: painting (20) or the effect's own colours.
+    {'h', {"CONTROL_ModeHint"}},
     // Shown whatever the mode: the panel's title and switch, the report-rate title.
     {'*', {"CONTROL_DengStatic", "CONTROL_DengStaPic", "CONTROL_UsbStatic"}},
 };
@@ -64,22 +68,22 @@ TEST_F(LightingPanelModes, EachModeShowsItsControlsAndPlacesTheDirectionPictures
         {1, "LBSDHW", "CONTROL_BLFXLStaPic2"},
         {2, "LBSDHW", "CONTROL_BLFXLStaPic2"},
         {3, "LBSDHW", "CONTROL_BLFXLStaPic2"},
-        {4, "LBS", "CONTROL_BLFXLStaPic"},
+        {4, "LBSh", "CONTROL_BLFXLStaPic"},
         {5, "LBSHW", nullptr},
         {6, "LBFW", nullptr},
         {7, "LBSHW", nullptr},
         {8, "LBSHW", nullptr},
         {9, "LBSHW", nullptr},
         {10, "LBSHW", nullptr},
-        {11, "LBS", nullptr},
-        {12, "LBSD", "CONTROL_BLFXLStaPic3"},
+        {11, "LBSh", nullptr},
+        {12, "LBSDh", "CONTROL_BLFXLStaPic3"},
         {13, "LBSHW", nullptr},
         {14, "LBSHW", nullptr},
         {15, "LBSHW", nullptr},
         {16, "LBFW", nullptr},
         {17, "LBC", nullptr},
-        {18, "LBD", "CONTROL_BLFXLStaPic"},
-        {20, "LBP", nullptr},
+        {18, "LBDh", "CONTROL_BLFXLStaPic"},
+        {20, "LBPh", nullptr},
         {25, "", nullptr},
     };
     clickPanelSwitch();
@@ -91,6 +95,9 @@ TEST_F(LightingPanelModes, EachModeShowsItsControlsAndPlacesTheDirectionPictures
             for (const char* key : g.keys)
                 EXPECT_EQ(visible(key), expected) << "mode " << c.code << ", " << key;
         }
+        EXPECT_FALSE(visible("CONTROL_OffHint"));
+        if (c.code == 20)
+            EXPECT_EQ(control<QLabel>("CONTROL_ModeHint")->text(), "LIGHT:PaintHint");
         EXPECT_FALSE(visible("CONTROL_JTysButton"));
         EXPECT_FALSE(visible("CONTROL_TSysButton"));
         if (c.directionPlace) {
@@ -99,10 +106,13 @@ TEST_F(LightingPanelModes, EachModeShowsItsControlsAndPlacesTheDirectionPictures
             EXPECT_EQ(control("CONTROL_BLFXLStaPic")->pos(), QPoint(r.x, r.y)) << c.code;
         }
     }
-    // Hidden, the panel leaves only its title, its switch and the report-rate title.
+    // Hidden, the panel leaves only its title, its switch, the report-rate
+    // title and a hint on what switching it on offers.
     clickPanelSwitch();
     for (const Group& g : kGroups)
         for (const char* key : g.keys) EXPECT_EQ(visible(key), g.letter == '*') << key;
+    EXPECT_TRUE(visible("CONTROL_OffHint"));
+    EXPECT_EQ(control<QLabel>("CONTROL_OffHint")->text(), "LIGHT:OffHint");
 }
 
 class LightingPanelWrites : public PanelTest {};
@@ -185,8 +195,14 @@ TEST_F(LightingPanelWrites, PresetChangesTheKeyboardButNotTheColourButtonsOrSwit
     EXPECT_EQ(control<QLineEdit>("COLOR_B")->text(), "255");
 }
 
-TEST_F(LightingPanelWrites, RgbFieldsKeepTheirNumbersWithinAByte) {
+TEST_F(LightingPanelWrites, RgbFieldsShowTheEffectColourAndKeepTheirNumbersWithinAByte) {
+    poke(0, {1, 4, 2, 0, 0, 9, 80, 255});
+    ASSERT_EQ(panel->ReadAgain(), 0);
     clickPanelSwitch();
+    auto field = [&](const char* key) { return control<QLineEdit>(key)->text().toStdString(); };
+    EXPECT_EQ(field("COLOR_R") + "," + field("COLOR_G") + "," + field("COLOR_B"), "9,80,255");
+    sent();
+
     struct Case {
         const char* typed;
         const char* shown;

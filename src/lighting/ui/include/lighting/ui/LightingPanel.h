@@ -122,6 +122,7 @@ class LightingPanel : public QObject {
     struct Pictures;
     void createControls();
     QLabel* makeLabel(const char* key);
+    QLabel* makeHint(const char* key);
     widgets::PictureSwitch* makeSwitch(const char* key, bool checkable = true);
     widgets::ColourButton* makeColourButton(const char* key);
     void placeAll();
@@ -140,6 +141,8 @@ class LightingPanel : public QObject {
     void clearKeyButtons();
     void updatePreviewTimer();
     void presetClicked(int swatch);
+    void showRgb(Colour colour);
+    void showHints();
     void rgbEdited(QLineEdit* field);
     void wrote(bool reached);
     void showTitle();
@@ -175,6 +178,7 @@ class LightingPanel : public QObject {
     widgets::ColourButton* hxColour_ = nullptr;
     QLabel* hxMultiLabel_ = nullptr;
     widgets::PictureSwitch* hxMulti_ = nullptr;
+    QLabel* choiceLabel_ = nullptr;
     std::array<widgets::PictureSwitch*, 4> colourChoice_{};
     QLabel* paintLabel_ = nullptr;
     widgets::ColourButton* paintColour_ = nullptr;
@@ -183,11 +187,16 @@ class LightingPanel : public QObject {
     QLabel* toolLabel_ = nullptr;
     widgets::PictureSwitch* tool0_ = nullptr;
     widgets::PictureSwitch* tool1_ = nullptr;
+    QLabel* userModeLabel_ = nullptr;
     QComboBox* userModeList_ = nullptr;
     std::array<widgets::PictureSwitch*, 8> presets_{};
     QLabel* rgbLabel_ = nullptr;
     std::array<QLineEdit*, 3> rgb_{};
     QLabel* usbLabel_ = nullptr;
+    // Hints in groups that would stand empty: the panel is off (in the
+    // brightness group), or the mode has no presets (in the presets' group).
+    QLabel* offHint_ = nullptr;
+    QLabel* modeHint_ = nullptr;
     std::vector<QWidget*> neverShown_;
 };
 
