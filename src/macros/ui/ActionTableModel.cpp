@@ -51,8 +51,10 @@ QVariant ActionTableModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             if (unmatched)
                 return kWarningColour;
+            // Key and action are drawn in the desktop's grey text: its hint
+            // grey, which still reads on a dark list (the disabled grey does not).
             if (index.column() != DelayColumn)
-                return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+                return QGuiApplication::palette().color(QPalette::PlaceholderText);
             return {};
         case Qt::ToolTipRole:
             if (unmatched)

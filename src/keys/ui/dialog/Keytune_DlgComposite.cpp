@@ -427,7 +427,8 @@ void Keytune_DlgComposite::applyFonts() {
                        static_cast<QWidget*>(functionList_), static_cast<QWidget*>(chooser_)})
         w->setFont(sized(12));
     actions_->setFont(sized(8));
-    for (int id : {kHeading, kMacroPrompt, kKeyPrompt, kMediaPrompt, kFunctionPrompt})
+    // The repeat count's label shares the macro prompt's row and size.
+    for (int id : {kHeading, kMacroPrompt, kKeyPrompt, kMediaPrompt, kFunctionPrompt, kCyclesLabel})
         control(id)->setFont(sized(10.8));
     const QFont captions = sized(9);
     for (const auto& [id, w] : controls_)
@@ -730,6 +731,13 @@ void Keytune_DlgComposite::closeDialog() {
     capture_.setSink(nullptr);
     macroPage_->unload();
     setChanged(false);
+    // A hidden window gets no leave events: the button under the pointer
+    // (OK, Cancel) would still look hovered when the dialog opens again.
+    for (const auto& [id, w] : controls_)
+        if (CPngButton* b = qobject_cast<CPngButton*>(w)) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(b, &leave);
+        }
     --openCount_;
     host_.setButtonDown(buttonId_, false);
 }
