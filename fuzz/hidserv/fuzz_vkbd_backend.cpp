@@ -204,9 +204,10 @@ void CheckPiecewise(const uint8_t* data, size_t size, const std::vector<Message>
         Require(got[i].type == expected[i].type && got[i].payload == expected[i].payload);
 }
 
+// A report as a callback gets it: cut to the registration's read buffer.
 Bytes Cut(const Bytes& payload) {
-    return Bytes(payload.begin(), payload.begin() + static_cast<long>(std::min(
-                                                        payload.size(), hidserv::kMaxReportSize)));
+    const size_t length = std::min(payload.size(), hidserv::kMaxReportSize);
+    return Bytes(payload.begin(), payload.begin() + static_cast<long>(length));
 }
 
 }  // namespace
