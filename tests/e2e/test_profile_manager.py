@@ -132,6 +132,25 @@ class ProfileManagerTest(e2e.TestCase):
         self.assert_profile_shown(s, 2)
         self.assert_switch_then_reload(s.requests(since=before), 1)
 
+    def test_ok_with_unwritten_key_changes_asks_and_writes_them_first(self):
+        s = self.start()
+        write = self.make_pending_change(s)
+        manager = ps.open_manager(s)
+        ps.check_row(s, 1)
+        before = len(s.trace())
+
+        s.click("CONTROL_OK", PROFILE_INI, manager)
+        self.answer(s, "Yes")
+        ps.wait_closed(s, manager, "the manager to close")
+        self.assert_profile_shown(s, 2)
+        wait_for(lambda: not write.enabled, 5, "the main window's Apply to be disabled")
+        requests = [f for f in s.wait_trace_quiet()[before:] if f.request]
+        commands = [f.command for f in requests]
+        # Profile 1's keys are written before the switch and the reload.
+        self.assertIn(CMD_WRITE_KEYMAP, commands)
+        self.assertLess(commands.index(CMD_WRITE_KEYMAP), commands.index(CMD_WRITE_INFO))
+        self.assert_switch_then_reload(requests[commands.index(CMD_WRITE_INFO) - 1:], 1)
+
     def test_add_load_and_delete_through_the_file_dialog_then_cancel(self):
         s = self.start()
         main = s.wait_for_window()

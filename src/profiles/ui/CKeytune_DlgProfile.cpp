@@ -119,8 +119,8 @@ CKeytune_DlgProfile::CKeytune_DlgProfile(ConfigSession& session, std::string ski
     connect(button(kApplyId), &QAbstractButton::clicked, this,
             &CKeytune_DlgProfile::ApplyProfileManager);
     connect(button(kOkId), &QAbstractButton::clicked, this, [this] {
-        ApplyProfileManager();
-        accept();
+        if (ApplyProfileManager())
+            accept();
     });
     connect(button(kCancelId), &QAbstractButton::clicked, this, &QDialog::reject);
     relabel();
@@ -345,14 +345,28 @@ void CKeytune_DlgProfile::DeleteProfileRow() {
     setChanged(true);
 }
 
-void CKeytune_DlgProfile::ApplyProfileManager() {
+bool CKeytune_DlgProfile::ApplyProfileManager() {
+    ProfileHost& host = session_.host;
+    // The reload below rebuilds the working store from the keyboard, which
+    // would drop key changes the main window has not written yet without a
+    // word. As a profile switch does, ask first: Yes writes them to the
+    // current profile, No lets the reload discard them.
+    if (host.hasPendingChanges() && session_.prompts.askYesNo("PROFILE_SELECT_PROMPT")) {
+        session_.lastApplyFailed = false;
+        RunOffWindowThread([&] { host.applyNow(); });
+        // A write that did not reach the keyboard has said so; its changes
+        // stay pending for the profile they were made in, and nothing else
+        // happens.
+        if (session_.lastApplyFailed.load())
+            return false;
+    }
+
     RecordProfilePaths(rows());
     int target = checkedRow();
     // The keyboard has profiles 0..2 only; a file row selects profile 0.
     if (target >= 3)
         target = 0;
 
-    ProfileHost& host = session_.host;
     host.showBusy(true);
     // The owner's busy indicator may lie under another window; the pointer
     // says it too.
@@ -374,6 +388,7 @@ void CKeytune_DlgProfile::ApplyProfileManager() {
     host.showBusy(false);
     host.rebuildProfileMenu();
     setChanged(false);
+    return true;
 }
 
 }  // namespace profiles::ui

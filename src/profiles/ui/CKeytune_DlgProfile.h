@@ -73,8 +73,11 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     void DeleteProfileRow();
     // Records the rows' paths, selects the checked row's profile (rows beyond
     // the third select profile 0), rebuilds the working store from the
-    // keyboard off the window thread, and rebuilds the profile menu.
-    void ApplyProfileManager();
+    // keyboard off the window thread, and rebuilds the profile menu. Pending
+    // changes of the main window are asked about first ("PROFILE_SELECT_PROMPT":
+    // Yes writes them, No drops them). False, with nothing changed, when
+    // writing them failed; OK then leaves the dialog open.
+    bool ApplyProfileManager();
 
     // What SwitchProfile asks about the manager.
     bool isOpen() const { return openCount_ > 0; }

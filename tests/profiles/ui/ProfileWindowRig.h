@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -64,6 +65,11 @@ class WindowHost : public profiles::ProfileHost {
     bool profileManagerOpen() override { return dialog && dialog->isOpen(); }
     void markProfileManagerActiveRow(int row) override { dialog->markActiveRow(row); }
     void disableProfileManagerApply() override { dialog->disableApply(); }
+    // The main window's Apply.
+    void applyNow() override {
+        if (apply)
+            apply();
+    }
     void rebuildProfileMenu() override {
         if (menu)
             menu->BuildProfileMenu(false);
@@ -74,6 +80,7 @@ class WindowHost : public profiles::ProfileHost {
     int redraws = 0;
     bool redrawOnWindowThread = false;
     std::vector<bool> busyCalls;
+    std::function<void()> apply;
     CKeytune_DlgProfile* dialog = nullptr;
     ProfileMenu* menu = nullptr;
 };
@@ -138,6 +145,7 @@ struct Rig {
             session, folder.file("Profile.ini"), QString::fromStdString(folder.path()), texts);
         host.dialog = dialog.get();
         host.menu = menu.get();
+        host.apply = [this] { profiles::ApplyChanges(session); };
         menu->BuildProfileMenu(true, qmenu.get());
     }
     ~Rig() { link.detach(); }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QtTest>
+#include <algorithm>
 
 #include "ProfileFile.h"
 #include "ProfileWindowRig.h"
@@ -164,11 +165,73 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(r.host.redrawOnWindowThread);
         QVERIFY(!r.host.pending);
         QCOMPARE(r.host.busyCalls, (std::vector<bool>{true, false}));
+        // The pending edit was asked about; the scripted answer is No.
+        QCOMPARE(r.prompts.asked, std::vector<std::string>{"PROFILE_SELECT_PROMPT"});
         QVERIFY(!r.dialog->hasPendingChanges());
         QCOMPARE(checkedMenuEntries(*r.qmenu), QStringList{"Profile 3"});
         QCOMPARE(r.menu->caption(), QStringLiteral("Profile 3"));
         QCOMPARE(recorded("PROFILE00"), QStringLiteral("3"));
         QCOMPARE(recorded("PROFILE03"), r.profileFolder() + "$Profile0.kpf");
+    }
+
+    // Key changes the main window has not written yet are asked about before
+    // the reload would drop them: Yes writes them to the current profile
+    // first, No drops them; a write that fails stops the whole Apply.
+    void applyAsksAboutTheMainWindowsPendingChanges_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("Yes") << true << false;
+        QTest::newRow("No") << false << false;
+        QTest::newRow("Yes, the write fails") << true << true;
+    }
+    void applyAsksAboutTheMainWindowsPendingChanges() {
+        QFETCH(bool, yes);
+        QFETCH(bool, writeFails);
+        Rig r;
+        if (writeFails)
+            r.keyboard.setResponder(
+                [&r](const device::FrameBytes& request, int) -> std::optional<device::FrameBytes> {
+                    auto answer = testsupport::firmwareAnswer(r.firmware, request);
+                    if (answer && request[device::kFrameCommandAt] == device::CMD_WRITE_KEY_MAP) {
+                        (*answer)[device::kFrameStatusAt] = 0xFF;
+                        device::SetFrameChecksum(*answer);
+                    }
+                    return answer;
+                });
+        r.dialog->PrepareOpening();
+        keys::RecordAt(r.model.working, 0, 0x01E)->type = keys::kAssignDisabled;
+        r.host.pending = true;
+        r.prompts.answers = {yes};
+        check(r.dialog->list(), 2);
+
+        r.markWrites();
+        r.dialog->button(CKeytune_DlgProfile::kOkId)->click();
+        QCOMPARE(r.prompts.asked, std::vector<std::string>{"PROFILE_SELECT_PROMPT"});
+        const std::vector<int> sent = r.commandsSinceMark();
+        const auto at = [&](int command) {
+            return std::find(sent.begin(), sent.end(), command) - sent.begin();
+        };
+        const auto keyMapWrite = at(device::CMD_WRITE_KEY_MAP);
+        QCOMPARE(keyMapWrite < std::ssize(sent), yes);
+        if (writeFails) {
+            QVERIFY(r.prompts.shown.size() == 1);
+            QCOMPARE(r.firmware.currentProfile(), 0);
+            QVERIFY(r.host.pending);
+            QCOMPARE(keys::RecordAt(r.model.working, 0, 0x01E)->type, keys::kAssignDisabled);
+            QVERIFY(r.dialog->isOpen());
+            QVERIFY(r.dialog->hasPendingChanges());
+            r.dialog->reject();
+            return;
+        }
+        QVERIFY(r.prompts.shown.empty());
+        QCOMPARE(r.firmware.currentProfile(), 2);
+        if (yes)
+            QVERIFY(keyMapWrite < at(device::CMD_WRITE_DEVICE_INFO));
+        // The reload read back what the keyboard holds.
+        QCOMPARE(keys::RecordAt(r.model.working, 0, 0x01E)->type,
+                 yes ? keys::kAssignDisabled : keys::kAssignDefault);
+        QVERIFY(!r.host.pending);
+        QVERIFY(!r.dialog->isOpen());
     }
 
     void addedFileIsADefaultProfileInANewRow() {
