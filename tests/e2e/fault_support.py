@@ -13,7 +13,6 @@ import keytune_e2e as e2e
 from keytune_e2e import holds_for, wait_for
 
 APP_TITLE = "Velkor TX20 Keyboard"
-BLOCK_SIZE = 32832
 RECORD_SIZE = 16
 RECORDS_PER_AREA = 512
 CACHE_NAME = "$Profile0"
@@ -59,9 +58,36 @@ def _alerts(s):
     return found
 
 
+def find_all(node, predicate):
+    """The descendants of an accessible that match, in tree order; parts of the tree
+    that change while they are read (a box closing, a list refilling) are skipped."""
+    found = []
+    try:
+        count = node.childCount
+    except Exception:
+        return found
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+            if child is None:
+                continue
+            if predicate(child):
+                found.append(child)
+        except Exception:
+            continue
+        found.extend(find_all(child, predicate))
+    return found
+
+
+def find_one(s, role, name):
+    app = s.application()
+    app.clear_cache()
+    matches = find_all(app, lambda n: n.getRoleName() == role and n.name == name)
+    return matches[0] if matches else None
+
+
 def _alert_text(alert):
-    import pyatspi
-    labels = pyatspi.findAllDescendants(alert, lambda n: n.getRoleName() == "label")
+    labels = find_all(alert, lambda n: n.getRoleName() == "label")
     return "\n".join(n.name for n in labels if n.name)
 
 
@@ -81,13 +107,21 @@ def wait_message(s, timeout=20, unlike=None):
     return wait_for(find, timeout, "a message box")
 
 
-def press(node, name):
+def press(node, name, timeout=5):
     """Presses the push button `name` inside an accessible (as a screen reader does)."""
-    import pyatspi
-    button = wait_for(lambda: pyatspi.findDescendant(
-        node, lambda n: n.getRoleName() == "push button" and n.name == name), 5,
-        "a button %r" % name)
-    button.queryAction().doAction(0)
+    def attempt():
+        try:
+            node.clear_cache()
+            for button in find_all(node, lambda n: n.getRoleName() == "push button" and
+                                   n.name == name):
+                button.clear_cache()
+                if showing(button) and enabled(button):
+                    button.queryAction().doAction(0)
+                    return True
+        except Exception:
+            pass  # a stale object of a window that was closed and opened again
+        return False
+    wait_for(attempt, timeout, "a button %r to press" % name)
 
 
 def answer_message(s, button="OK", timeout=20, unlike=None):
@@ -104,6 +138,17 @@ def no_message_for(s, seconds):
 
 # -------------------------------------------------------------- window ---
 
+def click(s, key, ini="Main.ini", window=None):
+    """A click at the centre of a skin rectangle of a window (the main window by default).
+
+    Unlike Session.click, the pointer move does not wait for its motion event:
+    after a message box has closed that wait can take seconds."""
+    window = window or s.wait_for_window()
+    x, y = e2e.rect_centre(e2e.skin_rect(key, ini))
+    s.xdotool("mousemove", "--window", window, x, y)
+    s.xdotool("click", 1)
+
+
 def apply_enabled(s):
     return s.accessible("push button", "Write the changes to the keyboard").enabled
 
@@ -111,43 +156,33 @@ def apply_enabled(s):
 def window_responds(s, timeout=10):
     """The window is mapped and a click on a harmless control takes effect in time.
 
-    The Switch button toggles between key and colour selection; its caption
+    The Switch button toggles between assigning and selecting keys; its caption
     (its accessible name) changes at once. A second click puts it back."""
     s.wait_for_window(timeout)
-    before = {a.name for a in s.accessibles("push button")}
-    for _ in range(2):
-        s.click("FUNC_SWITCH")
-        wait_for(lambda: {a.name for a in s.accessibles("push button")} != before, timeout,
-                 "the Switch button to answer a click")
-        s.click("FUNC_SWITCH")
-        wait_for(lambda: {a.name for a in s.accessibles("push button")} == before, timeout,
-                 "the Switch button to answer a second click")
-        return True
+    assign, select = lang_text("MAIN_SWITCH_FUNCTION_TEXT"), lang_text("MAIN_SWITCH_COLOR_TEXT")
+    switch = s.accessible("push button", assign, timeout).node
 
-
-def menu_item(s, name, timeout=10):
-    """A shown menu item (the window's command menu and its submenus)."""
-    import pyatspi
-
-    def find():
-        app = s.application()
-        app.clear_cache()
-        return pyatspi.findDescendant(
-            app, lambda n: n.getRoleName() == "menu item" and n.name == name and
-            n.getState().contains(pyatspi.STATE_SHOWING))
-    return wait_for(find, timeout, "a menu item %r" % name)
+    def caption():
+        switch.clear_cache()
+        return switch.name
+    for count, wanted in ((1, select), (2, assign)):
+        click(s, "FUNC_SWITCH")
+        wait_for(lambda: caption() == wanted, timeout,
+                 "the Switch button to answer click %d" % count)
 
 
 def import_through_menu(s, path):
     """Import through the window's menu: the command menu, its import entry and the
-    file dialog, in which the path is typed."""
-    s.click("CONTROL_MENU")
-    menu_item(s, lang_text("MENU_1")).queryAction().doAction(0)
-    dialog = wait_for(lambda: [w for w in s.windows() if w != s.main_window()], 15,
-                      "the file dialog")[0]
+    file dialog, in which the path is typed.
+
+    The menu is a pop-up that AT-SPI does not list; its first entry is the
+    profile submenu, the second the import."""
+    main = s.wait_for_window()
+    click(s, "CONTROL_MENU")
+    s.xdotool("key", "Down", "Down", "Return")
+    dialog = wait_for(lambda: [w for w in s.windows() if w != main], 15, "the file dialog")[0]
     # The dialog opens with its file name field focused.
     s.xdotool("windowfocus", "--sync", dialog)
-    s.xdotool("key", "ctrl+a")
     s.xdotool("type", "--delay", "5", str(path))
     s.xdotool("key", "Return")
     wait_for(lambda: dialog not in s.windows(), 15, "the file dialog to close")
@@ -218,9 +253,11 @@ def cache_path(s):
 
 
 def check_files(test, s, extra=()):
-    """The cache file and every profile file are whole: keytune-cli validates them and
-    their size matches the size their header gives."""
-    paths = [cache_path(s)] + sorted(profile_folder(s).glob("*.kpf")) + list(extra)
+    """The cache file and every profile file (in the profile folder and the files the
+    test made in its home folder) are whole: keytune-cli validates them and their
+    size matches the size their header gives."""
+    paths = [cache_path(s)] + sorted(profile_folder(s).glob("*.kpf")) + \
+        sorted((s.dir / "home").glob("*.kpf")) + list(extra)
     for path in paths:
         test.assertTrue(path.exists(), "%s is missing" % path)
         result = s.cli("validate", path, check=False)
@@ -244,3 +281,57 @@ def settle_arrival(s):
 
 def elapsed(since):
     return time.monotonic() - since
+
+
+# ------------------------------------------------------ profile manager ---
+
+def showing(node):
+    import pyatspi
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False  # gone
+
+
+def enabled(node):
+    import pyatspi
+    try:
+        return node.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
+def manager(s, timeout=10):
+    """The profile manager's accessible while it is open (a closed one may linger)."""
+    title = lang_text("PROFILE_MANAGER_TITLE")
+
+    def find():
+        app = s.application()
+        app.clear_cache()
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title and showing(child):
+                return child
+        return None
+    return wait_for(find, timeout, "the profile manager")
+
+
+def manager_active_cells(s):
+    """The "Active" cells of the manager's rows, in row order."""
+    table = find_all(manager(s), lambda n: n.getRoleName() == "table")[0]
+    cells = find_all(table, lambda n: n.getRoleName() == "table cell")
+    return cells[0::3]
+
+
+def click_accessible(s, node):
+    """A click at the centre of an accessible's box on the screen."""
+    import pyatspi
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    s.xdotool("mousemove", box.x + box.width // 2, box.y + box.height // 2)
+    s.xdotool("click", 1)
+
+
+def checked(node):
+    import pyatspi
+    node.clear_cache()
+    return node.getState().contains(pyatspi.STATE_CHECKED)

@@ -9,98 +9,140 @@ window still answers a click, that Keytune is still running, that the cache
 file and every profile file are whole, and that each of the keyboard's
 memories is either as before the operation or as after the operation went
 through once the fault was gone.
+
+The keyboard starts with keys of its own (100 keys disabled in every
+profile), so that the defaults or a default profile file change every key map.
 """
 import time
+import unittest
 
 import fault_support as fs
 import keytune_e2e as e2e
 from keytune_e2e import wait_for
 
+# The transport waits 1 s for each of three attempts; a slow answer near the
+# time-out still arrives within it.
+NEAR_TIME_OUT_MS = 850
+PAST_TIME_OUT_MS = 1500
+
 
 class Operation:
-    """One of the window's operations: `prepare` before the fault is set, `run` starts
-    it, `again` runs it once more without faults (what the keyboard holds then is
-    "new")."""
+    """One of the window's operations: `prepare` runs before the fault is set, `run`
+    starts the operation, `again` runs it once more without faults (what the
+    keyboard holds afterwards is "new")."""
 
-    name = ""
+    question = None  # the text of a question `run` answered
 
-    def prepare(self, test, s):
+    def prepare(self, s):
         pass
 
-    def run(self, test, s):
+    def close(self, s):
+        """Closes what the operation left open, so that the main window takes clicks."""
+
+    def run(self, s):
         raise NotImplementedError
 
-    def again(self, test, s):
-        self.run(test, s)
+    def again(self, s):
+        self.run(s)
 
 
 class Apply(Operation):
-    """Defaults (answered Yes) resets the current profile's keys and applies at once;
-    a failed write leaves the edits pending, and the Apply button writes them again."""
+    """Defaults, answered Yes: the current profile's keys are reset and applied at once.
+    A failed write leaves them pending; `again` is the Apply button."""
 
     name = "apply"
 
-    def run(self, test, s):
-        s.click("FUNC_DEFAULT")
+    def run(self, s):
+        fs.click(s, "FUNC_DEFAULT")
         self.question = fs.answer_message(s, "Yes")
 
-    def again(self, test, s):
+    def again(self, s):
         if fs.apply_enabled(s):
-            s.click("CONTROL2_APPLY")
+            fs.click(s, "CONTROL2_APPLY")
+        else:
+            self.run(s)
 
 
 class Import(Operation):
+    """The menu's import, a default profile file typed into the file dialog."""
+
     name = "import"
 
-    def prepare(self, test, s):
-        self.file = s.cli("new", s.dir / "home" / "factory.kpf") and s.dir / "home" / "factory.kpf"
+    def prepare(self, s):
+        self.file = s.dir / "home" / "factory.kpf"
+        s.cli("new", self.file)
 
-    def run(self, test, s):
+    def run(self, s):
         fs.import_through_menu(s, self.file)
+
+    def again(self, s):
+        # After a failed import the Apply button writes every profile.
+        if fs.apply_enabled(s):
+            fs.click(s, "CONTROL2_APPLY")
+        else:
+            self.run(s)
 
 
 class SwitchProfile(Operation):
     name = "profile switch"
 
-    def run(self, test, s):
-        s.click("FUNC_PROFILE2")
+    def run(self, s):
+        fs.click(s, "FUNC_PROFILE2")
 
 
 class ManagerApply(Operation):
-    """The profile manager: the third profile checked, then its Apply."""
+    """The profile manager: the third profile's mark, then the manager's Apply."""
 
     name = "manager apply"
 
-    def prepare(self, test, s):
-        s.click("FUNC_PROFILES")
-        self.dialog = wait_for(lambda: [w for w in s.windows() if w != s.main_window()], 10,
-                               "the profile manager")[0]
-        row = s.accessible("check box", "Profile 3")
-        raise NotImplementedError
+    def prepare(self, s):
+        fs.click(s, "FUNC_PROFILES")
+        third = fs.manager_active_cells(s)[2]
+        fs.click_accessible(s, third)
+        wait_for(lambda: fs.checked(third), 5, "the third profile to be marked")
 
-    def run(self, test, s):
-        s.click("CONTROL2_APPLY", "Profile.ini", self.dialog)
+    def run(self, s):
+        fs.press(fs.manager(s), fs.lang_text("PROFILE_APPLY"))
+
+    def close(self, s):
+        # The manager is modal; Cancel closes it without a further Apply.
+        fs.press(fs.manager(s), fs.lang_text("PROFILE_CANCLE"))
+        wait_for(lambda: s.windows() == [s.main_window()], 10, "the profile manager to close")
+
+    def again(self, s):
+        # The keyboard may be on the third profile already; then there is
+        # nothing to apply.
+        self.prepare(s)
+        if fs.enabled(fs.find_all(fs.manager(s), lambda n: n.name == fs.lang_text(
+                "PROFILE_APPLY") and n.getRoleName() == "push button")[0]):
+            self.run(s)
+        self.close(s)
 
 
 class LightingPreset(Operation):
-    """A preset colour in the lighting panel, written to the keyboard at once."""
+    """A preset colour of the lighting panel, written to the keyboard at once."""
 
     name = "lighting change"
 
-    def prepare(self, test, s):
-        s.click("CONTROL_DengStaPic")
+    def prepare(self, s):
+        fs.click(s, "CONTROL_DengStaPic")
         s.accessible("push button", "Preset color 2")
 
-    def run(self, test, s):
-        import pyatspi  # noqa: F401
-        s.accessible("push button", "Preset color 2").node.queryAction().doAction(0)
+    def run(self, s):
+        fs.press(s.application(), "Preset color 2")
+
+
+def lighting_title(s):
+    """The lighting panel's title: "Lighting", or the write-failure sign."""
+    for text in (fs.lang_text("WriteFailed", "LIGHT"), fs.lang_text("Deng", "LIGHT")):
+        if fs.find_one(s, "label", text) is not None:
+            return text
+    return None
 
 
 class FaultMatrixTest(e2e.TestCase):
 
     def start(self):
-        """Keytune with the keyboard holding keys of its own (100 keys disabled in every
-        profile), so that a write of the defaults changes every key map."""
         s = self.session(keytune=False)
         custom = fs.disabled_keys_file(s, s.dir / "home" / "custom.kpf")
         s.cli("import", custom)
@@ -108,45 +150,192 @@ class FaultMatrixTest(e2e.TestCase):
         fs.settle_arrival(s)
         return s
 
-    def run_case(self, operation, fault, message=None, apply_after=False, keyboard_gone=False):
+    def run_case(self, operation, fault, message=None, apply_after=False, during=None,
+                 then=None):
+        """Runs one case; returns the session and the memories before, after the faulty
+        run and after the run without faults. `during(s)` is checked while the
+        operation is still talking to the keyboard (what it returns is what the
+        person saw), `then(s)` once the faulty run is over."""
         s = self.start()
-        operation.prepare(self, s)
+        operation.prepare(s)
         fs.wait_quiet(s)
         before = fs.memories(s)
-        if fault[0] == "disconnect-after":
-            s.ctl(*fault)
-        else:
-            fs.fault(s, *fault)
+        s.ctl(*fault)
         started = time.monotonic()
-        operation.run(self, s)
-        seen = None
+        operation.run(s)
+        seen = during(s) if during is not None else None
         if message is not None:
-            seen = fs.answer_message(s, "OK", 30, getattr(operation, "question", None))
+            seen = fs.answer_message(s, "OK", 30, operation.question)
             self.assertIn(fs.lang_text(message), seen)
         fs.wait_quiet(s)
+        took = fs.elapsed(started)
         if message is None:
-            self.assertTrue(fs.no_message_for(s, 0.5), fs.message_texts(s))
+            self.assertTrue(fs.no_message_for(s, 0.3), fs.message_texts(s))
         self.assertIsNone(s.keytune.poll(), "Keytune ended")
+        operation.close(s)
         fs.window_responds(s)
-        self.assertEqual(fs.apply_enabled(s), apply_after)
+        self.assertEqual(fs.apply_enabled(s), apply_after, "the Apply button")
+        if then is not None:
+            then(s)
         after = fs.memories(s)
         fs.check_files(self, s)
+
         s.ctl("fault", "clear")
-        operation.again(self, s)
+        operation.again(s)
         fs.wait_quiet(s)
+        self.assertTrue(fs.no_message_for(s, 0.3), fs.message_texts(s))
         new = fs.memories(s)
-        self.assertEqual(fs.torn(before, after, new), [])
+        self.assertEqual(fs.torn(before, after, new), [], "memories neither old nor new")
         fs.check_files(self, s)
-        print("\n  %s under %s: %.1f s, saw %r" % (operation.name, " ".join(fault),
-                                                  fs.elapsed(started), seen))
+        self.assertFalse(fs.apply_enabled(s), "the Apply button after the run without faults")
+        print("\n    %s under '%s': %.1f s; saw %r" % (operation.name, " ".join(map(str, fault)), took,
+                                                    seen), end=" ")
         return s, before, after, new
 
-    def test_apply_refused_by_the_keyboard(self):
-        s, before, after, new = self.run_case(Apply(), ("status", "ff", "3", "command", "8"),
-                                              message="KEYBOARD_WRITE_FAILED", apply_after=True)
+    # -- Apply -----------------------------------------------------------
+
+    def test_apply_refused_is_told_and_stays_pending(self):
+        s, before, after, new = self.run_case(
+            Apply(), ("fault", "status", "ff", "3", "command", fs.CMD_WRITE_KEYMAP),
+            message="KEYBOARD_WRITE_FAILED", apply_after=True)
         self.assertEqual(after["key map 0"], before["key map 0"])
         self.assertNotEqual(new["key map 0"], before["key map 0"])
+
+    def test_apply_with_dropped_answers_goes_through(self):
+        # Two lost answers: the request is sent again and answered.
+        s, before, after, new = self.run_case(Apply(), ("fault", "drop", "2"))
+        self.assertEqual(after, new)
+        self.assertNotEqual(after["key map 0"], before["key map 0"])
+
+    def test_apply_with_slow_answers_keeps_the_window_painted(self):
+        def answers_while_writing(s):
+            # The write takes seconds; the window answers AT-SPI meanwhile.
+            wait_for(lambda: s.requests(fs.CMD_WRITE_KEYMAP), 10, "the key map write")
+            started = time.monotonic()
+            self.assertTrue(s.accessible("check box", "Profile 1", 2).checked)
+            self.assertLess(fs.elapsed(started), 2)
+            self.assertIsNotNone(s.main_window())
+        s, before, after, new = self.run_case(
+            Apply(), ("fault", "delay", NEAR_TIME_OUT_MS, "command", fs.CMD_WRITE_KEYMAP),
+            during=answers_while_writing)
+        self.assertEqual(after, new)
+
+    def test_apply_cut_by_a_disconnect_goes_through_on_the_new_connection(self):
+        # Begin, the macro memory, then the first piece of the key map is not carried
+        # out: the connection closes, the transport's next attempt finds the
+        # keyboard again and the write goes on.
+        s, before, after, new = self.run_case(Apply(), ("disconnect-after", "3"))
+        self.assertEqual(after, new)
+        self.assertNotEqual(after["key map 0"], before["key map 0"])
+
+    def test_apply_cut_by_unplugging_keeps_the_changes_for_the_next_apply(self):
+        s = self.start()
+        before = fs.memories(s)
+        fs.fault(s, "delay", NEAR_TIME_OUT_MS, "command", fs.CMD_WRITE_KEYMAP)
+        apply = Apply()
+        apply.run(s)
+        wait_for(lambda: s.requests(fs.CMD_WRITE_KEYMAP), 10, "the key map write")
+        s.stop_vkbd()
+        seen = fs.answer_message(s, "OK", 30, apply.question)
+        self.assertIn(fs.lang_text("KEYBOARD_WRITE_FAILED"), seen)
+        self.assertIsNone(s.keytune.poll(), "Keytune ended")
+        self.assertTrue(fs.apply_enabled(s))
+
+        # Plugged in again: the keyboard is read, and the changes are still pending.
+        s.start_vkbd()
+        fs.settle_arrival(s)
+        after = fs.memories(s)
+        fs.window_responds(s)
+        self.assertTrue(fs.apply_enabled(s), "the changes were dropped when the keyboard came back")
+        fs.click(s, "CONTROL2_APPLY")
+        fs.wait_quiet(s)
+        new = fs.memories(s)
+        self.assertEqual(fs.keymap_changed(s, 0), 0)
         self.assertFalse(fs.apply_enabled(s))
+        fs.check_files(self, s)
+        print("\n    apply, keyboard pulled out: saw %r; torn until applied again: %s" % (
+            seen, fs.torn(before, after, new)), end=" ")
+
+    # -- import -------------------------------------------------------------
+
+    def test_import_refused_in_one_profile_is_told_and_applied_again(self):
+        s, before, after, new = self.run_case(
+            Import(), ("fault", "status", "fe", "3", "command", fs.CMD_WRITE_KEYMAP),
+            message="IMPORT_WRITE_FAILED", apply_after=True)
+        # The first profile was refused, the others taken; Apply then wrote all three.
+        self.assertEqual(after["key map 0"], before["key map 0"])
+        self.assertEqual(after["key map 1"], new["key map 1"])
+        self.assertEqual(fs.keymap_changed(s, 0) + fs.keymap_changed(s, 1) +
+                         fs.keymap_changed(s, 2), 0)
+
+    def test_import_with_wrong_echoes_goes_through(self):
+        s, before, after, new = self.run_case(Import(), ("fault", "echo", "2"))
+        self.assertEqual(after, new)
+
+    # -- profile switch -------------------------------------------------------
+
+    def test_switch_refused_is_told_and_the_buttons_stay(self):
+        def first_profile_shown(s):
+            self.assertTrue(s.accessible("check box", "Profile 1").checked)
+            self.assertFalse(s.accessible("check box", "Profile 2").checked)
+        s, before, after, new = self.run_case(
+            SwitchProfile(), ("fault", "status", "ff", "3", "command", fs.CMD_WRITE_INFO),
+            message="PROFILE_SWITCH_FAILED", then=first_profile_shown)
+        self.assertEqual(after["device information"], before["device information"])
+        self.assertEqual(fs.current_profile(s), 1)
+
+    def test_switch_whose_answers_are_lost_is_read_back(self):
+        # The keyboard switched but every answer was lost: the profile is read
+        # back instead of being reported as failed.
+        s, before, after, new = self.run_case(
+            SwitchProfile(), ("fault", "drop", "3", "command", fs.CMD_WRITE_INFO))
+        self.assertEqual(after, new)
+        self.assertTrue(s.accessible("check box", "Profile 2").checked)
+
+    # -- profile manager --------------------------------------------------------
+
+    def test_manager_apply_with_an_unreadable_keyboard_is_told(self):
+        s, before, after, new = self.run_case(
+            ManagerApply(), ("fault", "status", "ff", "3", "command", fs.CMD_READ_KEYMAP),
+            message="KEYBOARD_READ_FAILED")
+        self.assertEqual(fs.current_profile(s), 2)
+
+    # The manager's Apply does not look at whether the keyboard took the switch:
+    # it reloads the old profile and says nothing.
+    @unittest.expectedFailure
+    def test_manager_apply_refused_is_told(self):
+        self.run_case(ManagerApply(),
+                      ("fault", "status", "ff", "3", "command", fs.CMD_WRITE_INFO),
+                      message="PROFILE_SWITCH_FAILED")
+
+    # -- lighting ----------------------------------------------------------------
+
+    def test_lighting_change_refused_shows_the_sign(self):
+        def sign_shown(s):
+            return wait_for(lambda: lighting_title(s) == fs.lang_text("WriteFailed", "LIGHT") and
+                            lighting_title(s), 15, "the write-failure sign")
+        s, before, after, new = self.run_case(
+            LightingPreset(), ("fault", "status", "ff", "3", "command", fs.CMD_WRITE_PARAMS),
+            during=sign_shown)
+        self.assertEqual(after["parameter block 0"], before["parameter block 0"])
+        self.assertNotEqual(new["parameter block 0"], before["parameter block 0"])
+        self.assertEqual(lighting_title(s), fs.lang_text("Deng", "LIGHT"))
+
+    # The lighting panel writes on the window thread: while the keyboard keeps
+    # it waiting (three attempts of a second each) the window neither paints
+    # nor answers.
+    @unittest.expectedFailure
+    def test_lighting_change_answered_too_late_keeps_the_window_painted(self):
+        def painted_while_waiting(s):
+            wait_for(lambda: s.requests(fs.CMD_WRITE_PARAMS), 10, "the lighting write")
+            started = time.monotonic()
+            self.assertIsNotNone(s.accessible("check box", "Profile 1", 2))
+            self.assertLess(fs.elapsed(started), 2)
+            wait_for(lambda: lighting_title(s) == fs.lang_text("WriteFailed", "LIGHT"), 15,
+                     "the write-failure sign")
+        self.run_case(LightingPreset(),
+                      ("fault", "delay", PAST_TIME_OUT_MS, "command", fs.CMD_WRITE_PARAMS),
+                      during=painted_while_waiting)
 
 
 if __name__ == "__main__":
