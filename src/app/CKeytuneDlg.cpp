@@ -252,7 +252,8 @@ void CKeytuneDlg::placeControls() {
     makeButton("LOCK_NUM", ids::kNumLock, "NNNNO");
     makeButton("LOCK_SCROLL", ids::kScrollLock, "NNNNO");
     makeButton("LOCK_AB", ids::kLayerIndicator, "NNNNO")->setCheckable(true);
-    makeButton("FLIP_0", ids::kFlip0, "NNNNX");
+    // Shows the folded layout; clicking it does nothing.
+    makeButton("FLIP_0", ids::kFlip0, "NNNNX")->setCheckable(true);
     makeButton("FLIP_1", ids::kFlip1, "NODNX");
     makeButton("FLIP_2", ids::kFlip2, "NODNX");
     for (int p = 0; p < 3; ++p) {
@@ -313,6 +314,9 @@ void CKeytuneDlg::placeControls() {
         settings::ReadIniString(paths.mainSkinFile, "SCREEN", "MaskFlip", "");
     if (!flipMask.empty())
         flipMask_ = QImage(qs(paths.skinFolder) + qs(flipMask));
+    // The outlines are black and white: one bit a pixel is enough to keep.
+    fullMask_ = fullMask_.convertToFormat(QImage::Format_Mono);
+    flipMask_ = flipMask_.convertToFormat(QImage::Format_Mono);
     flip_ = settings::ReadFlip();
     layOutFlip();
     onGKeysChanged(0);
@@ -366,6 +370,18 @@ void CKeytuneDlg::applyLanguageTexts() {
     name(ids::kFlip1, "MAIN_FLIP_PROMPT");
     name(ids::kFlip2, "MAIN_FLIP_PROMPT");
     name(ids::kLayerIndicator, "MAIN_LAYER_PROMPT");
+    name(ids::kFlip0, "MAIN_FLIP_STATE");
+    name(ids::kMakerPages[0], "MAIN_MAKER_PAGE1");
+    name(ids::kMakerPages[1], "MAIN_MAKER_PAGE2");
+    name(ids::kMakerPages[2], "MAIN_MAKER_PAGE3");
+    // The lock indicators are named after their keys.
+    const std::pair<int, keys::KeyCode> locks[] = {
+        {ids::kCapsLock, 0x03A}, {ids::kNumLock, 0x145}, {ids::kScrollLock, 0x046}};
+    for (const auto& [id, key] : locks)
+        controls_[id]->setAccessibleName(qs(keys::KeyName(key, texts_)));
+    for (const char* arrow : {"LEFT_ARROW", "RIGHT_ARROW"})
+        if (auto* button = findChild<widgets::CPngButton*>(arrow))
+            button->setAccessibleName(qs(texts_.Text("MAIN_FLIP_PROMPT")));
     for (int p = 0; p < 3; ++p)
         caption(ids::kProfile1 + p, ("PROFILE_" + std::to_string(p + 1)).c_str());
     for (int r = 0; r < 4; ++r) {
@@ -884,6 +900,10 @@ void CKeytuneDlg::onCommand(int id) {
         case ids::kLayerIndicator:
             // Shows the layer; a click must not change it.
             controls_[ids::kLayerIndicator]->setChecked(link_ && link_->gKeyLayer() == 1);
+            break;
+        case ids::kFlip0:
+            // Shows the layout; a click must not change it.
+            controls_[ids::kFlip0]->setChecked(flip_ == 1);
             break;
         default:
             break;

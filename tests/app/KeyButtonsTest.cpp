@@ -116,6 +116,8 @@ TEST_F(KeyButtonsTest, GButtonsShowTheRecordsOfTheCurrentLayer) {
     EXPECT_FALSE(buttons->gButton(0)->isChecked());
     EXPECT_TRUE(buttons->gButton(1)->isChecked());
     EXPECT_EQ(buttons->gButton(0)->toolTip(), "G1");
+    EXPECT_EQ(buttons->gButton(0)->accessibleName(), "G1 B1");
+    EXPECT_EQ(buttons->gButton(5)->accessibleName(), "G6");
     EXPECT_EQ(buttons->recordOfControl(keys::GButtonTable[0]), keys::kFirstGRecord + 9);
 }
 

@@ -214,13 +214,25 @@ void KeyButtons::showRecord(widgets::CPngButton* button, const std::string& base
             description = DescribeAssignment(base, *r, working_, texts_);
     }
     setButtonTexts(button, description, base);
+    nameLayerButton(button, base);
     if (setMark)
         button->setChecked(description.assigned);
+}
+
+// G1..G5 carry the layer's label ("A1".."A5" or "B1".."B5") as their caption;
+// a screen reader hears it with the key's name.
+void KeyButtons::nameLayerButton(widgets::CPngButton* button, const std::string& base) {
+    for (int g = 0; g < 5; ++g)
+        if (gButtons_[g] == button) {
+            const std::string label = std::string(layer_() ? "B" : "A") + std::to_string(g + 1);
+            button->setAccessibleName(QString::fromStdString(base + " " + label));
+        }
 }
 
 void KeyButtons::RefreshKeyButton(int recordIndex) {
     auto showPlain = [&](widgets::CPngButton* button, const std::string& base) {
         setButtonTexts(button, {base, false}, base);
+        nameLayerButton(button, base);
         button->setChecked(false);
     };
     const int firstG = keys::kFirstGRecord + (layer_() ? keys::kGButtonCount : 0);

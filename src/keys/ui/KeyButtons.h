@@ -96,6 +96,7 @@ class KeyButtons : public QObject {
     void showRecord(widgets::CPngButton* button, const std::string& base, int recordIndex,
                     bool setMark);
     std::string baseText(int controlId) const;
+    void nameLayerButton(widgets::CPngButton* button, const std::string& base);
     void toggleSelection(int controlId);
     // The record that keeps a button's selection flag.
     int selectionRecordOfControl(int controlId) const;
