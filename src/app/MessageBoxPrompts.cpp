@@ -1,5 +1,7 @@
 #include "MessageBoxPrompts.h"
 
+#include <QAbstractButton>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "WindowCall.h"
@@ -8,11 +10,22 @@
 
 namespace app {
 
+namespace {
+
+// The style's stock pictures on the buttons do not match the skin (a stray
+// glyph beside "OK"): the buttons carry their text only.
+void plainButtons(QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
+}
+
+}  // namespace
+
 void MessageBoxPrompts::ShowText(QWidget* parent, const QString& caption, const QString& text,
                                  bool topMost) {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
     if (topMost)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    plainButtons(box);
     box.exec();
 }
 
@@ -21,6 +34,7 @@ bool MessageBoxPrompts::AskYesNo(QWidget* parent, const QString& text) {
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    plainButtons(box);
     return box.exec() == QMessageBox::Yes;
 }
 
