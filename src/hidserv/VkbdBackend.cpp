@@ -166,8 +166,23 @@ void VkbdBackend::stop() {
 
 void VkbdBackend::run() {
     markLibraryThread();
+    // Watched from the start, so that a socket made between a failed
+    // attempt and the next wait is not missed.
+    folderWatch_.watchFolderOf(location_.path);
     while (!stopping_) {
         if (!connection_) {
+            // Without a socket the thread sleeps until the socket's folder
+            // changes. A socket that is there but did not take the connection
+            // (its keyboard program hung up, or is starting) is tried again
+            // every interval, as is a folder that cannot be watched yet.
+            struct stat socketFile {};
+            const bool socketThere = ::stat(location_.path.c_str(), &socketFile) == 0;
+            if (!socketThere &&
+                (folderWatch_.active() || folderWatch_.watchFolderOf(location_.path))) {
+                pollfd waitFor[2] = {{waker_.fd(), POLLIN, 0}, {folderWatch_.fd(), POLLIN, 0}};
+                poll(waitFor, 2, kIdleCheckMs);
+                folderWatch_.drain();
+            }
             // Waiting before each attempt (Init has just tried once) also
             // keeps a removal and the next arrival at least one interval
             // apart, as with a keyboard pulled out and plugged in again.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "FolderWatch.h"
 #include "Waker.h"
 #include "vkbd/VkbdWire.h"
 
@@ -46,8 +47,11 @@ class VkbdBackend {
     void start();
     void stop();
 
-    // How often the socket is looked for while not connected.
+    // How long an attempt waits after the socket's folder changed (and how
+    // often the socket is looked for where the folder cannot be watched).
     static constexpr int kWatchIntervalMs = 100;
+    // A look now and then even while the watched folder stays quiet.
+    static constexpr int kIdleCheckMs = 60000;
 
   private:
     void run();
@@ -60,6 +64,7 @@ class VkbdBackend {
     Dispatcher& dispatcher_;
     ReportTrace& trace_;
     Waker waker_;
+    FolderWatch folderWatch_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     // Owned by the backend's thread (or by the caller before start / after stop).
