@@ -4,12 +4,14 @@
 The manager opened from the main window's profile button: a checked row made
 the keyboard's profile by OK, with the reload that follows it in the trace;
 Apply reading the keyboard while the window keeps animating its busy
-indicator; Add and Load through the real file dialog, Delete, and Cancel. The
+indicator; OK with key changes not yet written, which are asked about and
+written first; Add and Load through the real file dialog, Delete, and Cancel. The
 profile menu of the menu button: its check mark, a switch from it, and the
 question about pending changes answered both ways. Screenshots of the manager
 and the menu go to KEYTUNE_SCREENSHOT_DIR when it is set (e.g. docs/screenshots).
 """
 import os
+import time
 from pathlib import Path
 
 import keytune_e2e as e2e
@@ -111,14 +113,16 @@ class ProfileManagerTest(e2e.TestCase):
         idle = s.pixels(busy, main)
         manager = ps.open_manager(s)
         ps.check_row(s, 1)
-        # Slow key-map reads make the reload last about a second.
-        s.ctl("fault", "delay", "60", "command", str(CMD_READ_KEYMAP))
+        # Slow key-map reads make the reload last about a second and a half.
+        s.ctl("fault", "delay", "70", "command", str(CMD_READ_KEYMAP))
         before = len(s.trace())
 
         s.click("CONTROL2_APPLY", PROFILE_INI, manager)
         wait_for(lambda: s.requests(CMD_READ_KEYMAP, since=before), 10, "the reload to start")
         looks = set()
+        deadline = time.monotonic() + 20
         while not s.requests(CMD_READ_MACROS, since=before):
+            self.assertLess(time.monotonic(), deadline, "the reload did not end")
             looks.add(s.pixels(busy, main))
         looks.discard(idle)
         # Two different frames: the window thread kept painting during the reads.
