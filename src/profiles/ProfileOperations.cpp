@@ -31,17 +31,6 @@ class NoticingPrompts : public keys::Prompts {
     keys::Prompts& target_;
 };
 
-// SetCurrentProfile and a look at what the keyboard took: a refused or
-// unanswered switch leaves the keyboard where it was, and the person is told
-// instead of seeing a profile that is not the keyboard's.
-bool selectOnKeyboard(ConfigSession& session, int target) {
-    session.keyboard.SetCurrentProfile(target);
-    if (target < 0 || session.keyboard.GetCurrentProfile() == target)
-        return true;
-    session.prompts.showMessage("PROFILE_SWITCH_FAILED");
-    return false;
-}
-
 }  // namespace
 
 int ReloadWorkingStore(ConfigSession& session, bool keepApply) {
@@ -148,6 +137,14 @@ bool ExportProfileFile(ConfigSession& session, const std::filesystem::path& path
     return SaveStoreToFile(path, session.model.working, false);
 }
 
+bool SelectOnKeyboard(ConfigSession& session, int target) {
+    session.keyboard.SetCurrentProfile(target);
+    if (target < 0 || session.keyboard.GetCurrentProfile() == target)
+        return true;
+    session.prompts.showMessage("PROFILE_SWITCH_FAILED");
+    return false;
+}
+
 int SwitchProfile(ConfigSession& session, int target) {
     if (target >= 3)
         target = 0;
@@ -182,10 +179,10 @@ int SwitchProfile(ConfigSession& session, int target) {
             }
             session.switchPromptOpen = false;
         }
-        if (!selectOnKeyboard(session, target))
+        if (!SelectOnKeyboard(session, target))
             return 0;
     } else {
-        if (!selectOnKeyboard(session, target))
+        if (!SelectOnKeyboard(session, target))
             return 0;
         if (host.profileManagerOpen()) {
             host.markProfileManagerActiveRow(target);

@@ -85,6 +85,13 @@ bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path
 // Saves the working store to a file chosen by the caller. Silent.
 bool ExportProfileFile(ConfigSession& session, const std::filesystem::path& path);
 
+// SetCurrentProfile and a look at what the keyboard took: a refused or
+// unanswered switch leaves the keyboard where it was, and
+// "PROFILE_SWITCH_FAILED" tells the person instead of the window showing a
+// profile that is not the keyboard's. A target below 0 selects nothing and
+// succeeds.
+bool SelectOnKeyboard(ConfigSession& session, int target);
+
 // Changes the keyboard's current profile (target -1 selects nothing; 3 or
 // more becomes 0). Returns 1 when switched, 0 when refused or when the
 // keyboard did not take it: then "PROFILE_SWITCH_FAILED" is shown, unless the

@@ -292,6 +292,42 @@ class FaultMatrixTest(e2e.TestCase):
         self.assertEqual(after, new)
         self.assertTrue(s.accessible("check box", "Profile 2").checked)
 
+    def test_switch_whose_apply_first_is_refused_is_not_made(self):
+        # Changes pending from an import the keyboard refused; the switch asks to
+        # apply them first, and that Apply is refused too.
+        s = self.start()
+        imported = Import()
+        imported.prepare(s)
+        fs.fault(s, "status", "ff", "3", "command", fs.CMD_WRITE_KEYMAP)
+        imported.run(s)
+        fs.answer_message(s, "OK")
+        fs.wait_quiet(s)
+        self.assertTrue(fs.apply_enabled(s))
+        before = fs.memories(s)
+
+        fs.fault(s, "status", "ff", "3", "command", fs.CMD_WRITE_KEYMAP)
+        fs.click(s, "FUNC_PROFILE2")
+        question = fs.answer_message(s, "Yes")
+        self.assertEqual(question, fs.lang_text("PROFILE_SELECT_PROMPT"))
+        seen = fs.answer_message(s, "OK", 30, question)
+        self.assertIn(fs.lang_text("KEYBOARD_WRITE_FAILED"), seen)
+        self.assertTrue(fs.no_message_for(s, 0.3), fs.message_texts(s))
+        fs.wait_quiet(s)
+        fs.window_responds(s)
+        self.assertTrue(fs.apply_enabled(s))
+        self.assertTrue(s.accessible("check box", "Profile 1").checked)
+        self.assertFalse(s.accessible("check box", "Profile 2").checked)
+        self.assertEqual(fs.memories(s)["device information"], before["device information"])
+        fs.check_files(self, s)
+
+        # Applied without the fault, all three imported profiles reach the keyboard.
+        s.ctl("fault", "clear")
+        fs.click(s, "CONTROL2_APPLY")
+        fs.wait_quiet(s)
+        self.assertFalse(fs.apply_enabled(s))
+        self.assertEqual([fs.keymap_changed(s, p) for p in range(3)], [0, 0, 0])
+        print("\n    profile switch, its Apply refused: saw %r" % seen, end=" ")
+
     # -- profile manager --------------------------------------------------------
 
     def test_manager_apply_with_an_unreadable_keyboard_is_told(self):
