@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -101,6 +102,10 @@ CImgDialogBase::CImgDialogBase(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::FramelessWindowHint);
     if (PlatformIgnoresWindowMasks()) {
         setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // paintEvent covers every pixel inside the outline and the mask cuts
+        // the rest, so Qt need not fill the background first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 }
 
@@ -135,6 +140,12 @@ void CImgDialogBase::setOutlineMask(const QImage& mask) {
 
 void CImgDialogBase::applyOutline(const QRegion& region) {
     outline_ = region;
+    // The band of full rows between the rounded corners: the outline
+    // clips nothing there.
+    outlineCore_ = region.boundingRect();
+    while (!outlineCore_.isEmpty() && !(QRegion(outlineCore_) - region).isEmpty()) {
+        outlineCore_.adjust(0, 1, 0, -1);
+    }
     if (region.isEmpty()) {
         clearMask();
     } else {
@@ -148,18 +159,49 @@ void CImgDialogBase::setBackground(const QPixmap& background) {
     update();
 }
 
-void CImgDialogBase::paintEvent(QPaintEvent*) {
+void CImgDialogBase::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    // Where masks are ignored the window is translucent, so painting only
-    // inside the outline gives it the same shape.
-    if (!outline_.isEmpty()) {
-        painter.setClipRegion(outline_);
+    // Each rectangle of the update is drawn by itself: the region of a
+    // preview tick holds a hundred key rectangles, and one draw clipped to
+    // all of them (and to the outline) is split into more spans than a
+    // plain copy, which Qt then hands to its worker threads every tick.
+    const qreal ratio = background_.isNull() ? 1 : background_.devicePixelRatio();
+    for (const QRect& r : event->region()) {
+        if (coveredByOpaqueChild(r)) {
+            continue;
+        }
+        // Where masks are ignored the window is translucent, so painting only
+        // inside the outline gives it the same shape.
+        const bool clip =
+            !outline_.isEmpty() && !outlineCore_.contains(r) && !(QRegion(r) - outline_).isEmpty();
+        if (clip) {
+            painter.setClipRegion(outline_ & r);
+        }
+        if (!background_.isNull()) {
+            painter.drawPixmap(
+                QRectF(r), background_,
+                QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        } else {
+            painter.fillRect(r, QColor(0x12, 0x14, 0x18));
+        }
+        if (clip) {
+            painter.setClipping(false);
+        }
     }
-    if (!background_.isNull()) {
-        painter.drawPixmap(0, 0, background_);
-    } else {
-        painter.fillRect(rect(), QColor(0x12, 0x14, 0x18));
+}
+
+// A rectangle an opaque child paints over in full (a key button repainted
+// by itself reaches this window's paint event too) need not be drawn here.
+// The widget under the centre may be a part of the opaque one (a label on a
+// button), so its parents up to this window count too.
+bool CImgDialogBase::coveredByOpaqueChild(const QRect& r) const {
+    for (const QWidget* w = childAt(r.center()); w && w != this; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_OpaquePaintEvent) && w->mask().isEmpty() &&
+            QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(r)) {
+            return true;
+        }
     }
+    return false;
 }
 
 void CImgDialogBase::mousePressEvent(QMouseEvent* event) {

@@ -5,11 +5,70 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <list>
+#include <utility>
+#include <vector>
 
 #include "FocusRing.h"
 #include "widgets/SkinStyle.h"
 
 namespace widgets {
+
+namespace {
+
+// The rounded cap's coverage (0..255 per pixel, antialiased edge) for one
+// size, radius and pixel ratio, with each row's run of full coverage. Key
+// buttons come in a handful of sizes, so the masks are few; drawing the
+// antialiased shape for every button on every preview tick costs far more
+// than filling the runs and blending a few edge pixels.
+struct CapMask {
+    QSize size;
+    qreal radius = 0;
+    qreal dpr = 1;
+    int width = 0, height = 0;  // device pixels
+    std::vector<uchar> coverage;
+    std::vector<std::pair<int, int>> fullRun;  // [first, last) of each row
+};
+
+const CapMask& CapMaskFor(QSize size, qreal radius, qreal dpr) {
+    static std::list<CapMask> masks;
+    for (const CapMask& m : masks) {
+        if (m.size == size && m.radius == radius && m.dpr == dpr) {
+            return m;
+        }
+    }
+    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.end();
+
+    CapMask m{size, radius, dpr, pixels.width(), pixels.height(), {}, {}};
+    m.coverage.resize(size_t(m.width) * m.height);
+    for (int y = 0; y < m.height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = m.width, last = 0;
+        for (int x = 0; x < m.width; ++x) {
+            const uchar a = uchar(qAlpha(row[x]));
+            m.coverage[size_t(y) * m.width + x] = a;
+            if (a == 255) {
+                first = std::min(first, x);
+                last = x + 1;
+            }
+        }
+        m.fullRun.emplace_back(first, std::max(first, last));
+    }
+    masks.push_back(std::move(m));
+    return masks.back();
+}
+
+}  // namespace
 
 ButtonPicture ChooseButtonPicture(const ButtonState& state) {
     if (!state.enabled) {
@@ -84,7 +143,14 @@ bool CPngButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTipChange) {
         updateSpokenText();
     }
-    return QAbstractButton::event(event);
+    const bool handled = QAbstractButton::event(event);
+    // Polishing under the application's style sheet takes the opaque flag
+    // away; without it every repaint of a key also repaints the window's
+    // background under it.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    return handled;
 }
 
 void CPngButton::setCaptionFont(const QFont& font) {
@@ -164,17 +230,13 @@ void CPngButton::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QRectF(area), sheet->pixmap(), QRectF(sheet->deviceRect(sourceRect())));
     }
     if (tint_) {
-        painter.setOpacity(0.5);
         if (tintRadius_ > 0) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(*tint_);
-            painter.drawRoundedRect(QRectF(area), tintRadius_, tintRadius_);
-            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.drawImage(QPoint(0, 0), tintCap());
         } else {
+            painter.setOpacity(0.5);
             painter.fillRect(area, *tint_);
+            painter.setOpacity(1);
         }
-        painter.setOpacity(1);
     }
     if (!caption_.isEmpty()) {
         painter.setFont(captionFont_);
@@ -184,6 +246,45 @@ void CPngButton::paintEvent(QPaintEvent*) {
     if (keyboardFocus_ && hasFocus()) {
         DrawFocusRing(painter, area);
     }
+}
+
+// The tint at 50 % over the rounded cap, made again only when the colour,
+// the size, the radius or the pixel ratio changed since the last paint. The
+// preview changes the colour of most keys on every tick, so the cap is
+// written straight from the mask's coverage into the same buffer.
+const QImage& CPngButton::tintCap() {
+    const qreal dpr = devicePixelRatioF();
+    if (!tintCap_.isNull() && tintCapColour_ == *tint_ && tintCapSize_ == size() &&
+        tintCapRadius_ == tintRadius_ && tintCap_.devicePixelRatio() == dpr) {
+        return tintCap_;
+    }
+    const CapMask& mask = CapMaskFor(size(), tintRadius_, dpr);
+    if (tintCap_.width() != mask.width || tintCap_.height() != mask.height) {
+        tintCap_ = QImage(mask.width, mask.height, QImage::Format_ARGB32_Premultiplied);
+    }
+    tintCap_.setDevicePixelRatio(dpr);
+    // Half the colour's own opacity, scaled by the mask's coverage: the full
+    // run of each row is the premultiplied colour itself, and only the
+    // antialiased edge is computed.
+    QColor half = *tint_;
+    half.setAlphaF(0.5f * half.alphaF());
+    const QRgb full = qPremultiply(half.rgba());
+    auto edge = [full](uint a) -> QRgb {
+        return qRgba(int((qRed(full) * a + 127) / 255), int((qGreen(full) * a + 127) / 255),
+                     int((qBlue(full) * a + 127) / 255), int((qAlpha(full) * a + 127) / 255));
+    };
+    for (int y = 0; y < mask.height; ++y) {
+        const uchar* coverage = mask.coverage.data() + size_t(y) * mask.width;
+        QRgb* out = reinterpret_cast<QRgb*>(tintCap_.scanLine(y));
+        const auto [first, last] = mask.fullRun[size_t(y)];
+        for (int x = 0; x < first; ++x) out[x] = edge(coverage[x]);
+        std::fill(out + first, out + last, full);
+        for (int x = last; x < mask.width; ++x) out[x] = edge(coverage[x]);
+    }
+    tintCapColour_ = *tint_;
+    tintCapSize_ = size();
+    tintCapRadius_ = tintRadius_;
+    return tintCap_;
 }
 
 void CPngButton::enterEvent(QEnterEvent* event) {

@@ -50,9 +50,11 @@ class CImgDialogBase : public QDialog {
 
   private:
     void applyOutline(const QRegion& region);
+    bool coveredByOpaqueChild(const QRect& r) const;
 
     QPixmap background_;
     QRegion outline_;
+    QRect outlineCore_;  // a band of the outline that clips nothing
     bool dragging_ = false;
     QPoint dragOffset_;
 };

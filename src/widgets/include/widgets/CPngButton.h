@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPoint>
 
 #include <array>
@@ -106,6 +107,12 @@ class CPngButton : public QAbstractButton {
     QColor captionColor_;
     std::optional<QColor> tint_;
     qreal tintRadius_ = 5;
+    // The tinted cap as last painted, and what it was made for.
+    const QImage& tintCap();
+    QImage tintCap_;
+    QColor tintCapColour_;
+    QSize tintCapSize_;
+    qreal tintCapRadius_ = 0;
 };
 
 }  // namespace widgets
