@@ -186,6 +186,10 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     if (!sheets)
         return fail("cannot load skin picture " + failed);
     sheets_ = *sheets;
+    // The background is the normal sheet's picture: share it rather than
+    // keep a second copy of the same file.
+    if (settings::ReadSkinScreen(paths.mainSkinFile).main.value_or("") == "main_normal.jpg")
+        setBackground(sheets_[0].pixmap());
 
     const std::string link =
         settings::ReadIniString(paths.mainSkinFile, "SCREEN", "Link", kDefaultWebAddress);
