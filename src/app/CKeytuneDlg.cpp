@@ -282,7 +282,10 @@ void CKeytuneDlg::placeControls() {
     QFont captionFont(QStringLiteral("DejaVu Sans"));
     captionFont.setPointSizeF(8);
     captionFont.setBold(true);
-    for (int id : {ids::kSwitch}) controls_[id]->setCaptionFont(captionFont);
+    // The report-rate buttons are narrow: their rates take a smaller face.
+    QFont rateFont(QStringLiteral("DejaVu Sans"));
+    rateFont.setPointSizeF(7.5);
+    for (int id : ids::kReportRates) controls_[id]->setCaptionFont(rateFont);
 
     keyButtons_ = std::make_unique<keysui::KeyButtons>(
         model_.working, texts_, [] { return device::currentProfileIndex(); },
