@@ -374,16 +374,24 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     DeferredHost deferred;
     WindowThreadPrompts prompts(session_.prompts);
     ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
+    bool switched = true;
     RunOffWindowThread([&] {
-        if (target >= 0)
-            session_.keyboard.SetCurrentProfile(target);
-        ReloadWorkingStore(worker, false);
+        // A switch the keyboard refused or left unanswered is told
+        // ("PROFILE_SWITCH_FAILED"); the keyboard keeps its profile, and the
+        // working store, the marks and the pending changes stay as they are.
+        switched = SelectOnKeyboard(worker, target);
+        if (switched)
+            ReloadWorkingStore(worker, false);
     });
+    QApplication::restoreOverrideCursor();
+    if (!switched) {
+        host.showBusy(false);
+        return false;
+    }
     if (deferred.redraw) {
         std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
         host.redrawKeyButtons();
     }
-    QApplication::restoreOverrideCursor();
     host.setPendingChanges(false);
     host.showBusy(false);
     host.rebuildProfileMenu();

@@ -76,7 +76,8 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     // keyboard off the window thread, and rebuilds the profile menu. Pending
     // changes of the main window are asked about first ("PROFILE_SELECT_PROMPT":
     // Yes writes them, No drops them). False, with nothing changed, when
-    // writing them failed; OK then leaves the dialog open.
+    // writing them failed or the keyboard did not take the switch (told as
+    // "PROFILE_SWITCH_FAILED"); OK then leaves the dialog open.
     bool ApplyProfileManager();
 
     // What SwitchProfile asks about the manager.

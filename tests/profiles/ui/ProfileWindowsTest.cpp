@@ -234,6 +234,38 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(!r.dialog->isOpen());
     }
 
+    // A switch the keyboard refuses is told, and nothing follows it: no
+    // reload, the dialog stays open with its Apply, the menu unchanged.
+    void refusedSwitchIsToldAndChangesNothing() {
+        Rig r;
+        // The keyboard answers the information write with an error status and
+        // keeps its profile.
+        r.keyboard.setResponder(
+            [&r](const device::FrameBytes& request, int) -> std::optional<device::FrameBytes> {
+                if (request[device::kFrameCommandAt] != device::CMD_WRITE_DEVICE_INFO)
+                    return testsupport::firmwareAnswer(r.firmware, request);
+                device::FrameBytes refusal = request;
+                refusal[device::kFrameStatusAt] = 0xFF;
+                device::SetFrameChecksum(refusal);
+                return refusal;
+            });
+        r.dialog->PrepareOpening();
+        check(r.dialog->list(), 2);
+        r.markWrites();
+        r.dialog->button(CKeytune_DlgProfile::kOkId)->click();
+
+        QCOMPARE(r.prompts.shown, std::vector<std::string>{"PROFILE_SWITCH_FAILED"});
+        QCOMPARE(r.firmware.currentProfile(), 0);
+        const std::vector<int> sent = r.commandsSinceMark();
+        QVERIFY(std::find(sent.begin(), sent.end(), device::CMD_READ_KEY_MAP) == sent.end());
+        QVERIFY(r.dialog->isOpen());
+        QVERIFY(r.dialog->hasPendingChanges());
+        QCOMPARE(r.dialog->checkedRow(), 2);
+        QCOMPARE(checkedMenuEntries(*r.qmenu), QStringList{"Profile 1"});
+        QCOMPARE(r.host.busyCalls, (std::vector<bool>{true, false}));
+        r.dialog->reject();
+    }
+
     void addedFileIsADefaultProfileInANewRow() {
         Rig r;
         r.dialog->PrepareOpening();
