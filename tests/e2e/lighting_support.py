@@ -20,6 +20,8 @@ MODE_AT, BRIGHTNESS_AT, SPEED_AT, MULTI_COLOUR_AT = 0, 1, 2, 4
 
 # The keyboard picture of the main window (the key buttons' area in Main.ini).
 KEYBOARD_AREA = (100, 130, 1000, 270)
+# The lighting panel's strip at the bottom of the window.
+PANEL_AREA = (0, 462, 1200, 218)
 
 
 def language_text(section, key):

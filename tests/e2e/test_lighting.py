@@ -45,6 +45,8 @@ def block_values(s, profile):
 def keep_picture(s, name, rect=None):
     """Saves the window (or part) into the session folder and, when asked, the screenshots
     folder; returns the path in the session folder."""
+    # The pointer leaves the controls (a hovered control looks lit).
+    s.xdotool("mousemove", "--window", s.wait_for_window(), "--sync", 600, 25)
     path = ls.crop_window(s, s.dir / name, rect)
     if SHOTS:
         Path(SHOTS).mkdir(parents=True, exist_ok=True)
@@ -311,7 +313,9 @@ class LightingPanelTest(e2e.TestCase):
                 if mode == 5 and not multi.checked:
                     s.click("CONTROL_HXsjsStaPic")
                     wait_for(lambda: multi.checked, 5, "multi-colour on")
-                keep_picture(s, "lighting-%s.png" % picture)
+                # The whole window where the keys show the mode, else the panel.
+                keep_picture(s, "lighting-%s.png" % picture,
+                             None if mode in (1, 20) else ls.PANEL_AREA)
 
 
 if __name__ == "__main__":

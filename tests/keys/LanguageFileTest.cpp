@@ -188,9 +188,8 @@ TEST(KeysLanguageFile, EveryKeyHasAText) {
     for (const std::string& key : AllTextKeys()) {
         EXPECT_TRUE(IsShownText(texts.Text(key))) << "TEXT " << key;
     }
-    for (const char* key :
-         {"Usb", "Deng", "Light", "FX", "Speed", "Color", "JColor", "DC", "Tool", "UserMode",
-          "OffHint", "PaintHint", "OwnColours"}) {
+    for (const char* key : {"Usb", "Deng", "Light", "FX", "Speed", "Color", "JColor", "DC", "Tool",
+                            "UserMode", "OffHint", "PaintHint", "OwnColours", "ChoiceHint"}) {
         EXPECT_TRUE(IsShownText(texts.Light(key))) << "LIGHT " << key;
     }
     for (int code = 1; code <= 20; ++code) {

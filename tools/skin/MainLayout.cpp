@@ -277,25 +277,22 @@ MainLayout buildMainLayout() {
         L.add({QStringLiteral("FUNC_REPORT%1").arg(i + 1),
                {52.0 + i * 61, 592, 57, 30},
                Role::Toggle});
-    // Group 2: brightness and speed; mode 18's direction and mode 20's user
-    // mode list take the speed row, which those modes do not show. While the
-    // panel is off, a hint fills the group.
+    // Group 2: brightness and speed; mode 20's user mode list takes the speed
+    // row, which that mode does not show. While the panel is off, a hint
+    // fills the group.
     plain("CONTROL_LightStatic", {334, 486, 250, 20});
     plain("CONTROL_LightSlider", {334, 510, 250, 28});
     plain("CONTROL_SpeedStatic", {334, 552, 250, 20});
     plain("CONTROL_SpeedSlider", {334, 576, 250, 28});
-    plain("CONTROL_BLFXStatic", {334, 552, 120, 20});
-    plain("CONTROL_BLFXLStaPic", {334, 576, 56, 28});
-    plain("CONTROL_BLFXRStaPic", {398, 576, 56, 28});
     plain("CONTROL_umStatic", {334, 552, 250, 20});
     plain("CONTROL_umCombo", {334, 576, 250, 30});
     plain("CONTROL_OffHint", {334, 486, 250, 166});
     // Group 3: the mode-dependent controls. Row 1 holds the colour groups (FY,
-    // HX and the never-shown ones), the direction of mode 12, the colour
-    // choice (17) or the paint and base colours (20); row 2 the direction of
-    // modes 1-3 (under their colour) or the tools.
+    // HX and the never-shown ones), the direction of the modes without a
+    // colour (12, 18), the colour choice (17) or the paint and base colours
+    // (20); row 2 the direction of modes 1-3 (under their colour) or the tools.
     const double c1 = 628, c2 = 764, r1l = 486, r1 = 510, r2l = 552, r2 = 576;
-    const std::pair<const char*, double> directions[] = {{"2", r2l}, {"3", r1l}};
+    const std::pair<const char*, double> directions[] = {{"", r1l}, {"2", r2l}, {"3", r1l}};
     for (const auto& [suffix, labelRow] : directions) {
         const double row = labelRow + (r1 - r1l);
         L.add({QStringLiteral("CONTROL_BLFXStatic%1").arg(suffix), {c1, labelRow, 120, 20}});

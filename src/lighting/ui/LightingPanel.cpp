@@ -491,7 +491,7 @@ void LightingPanel::applyVisibility() {
 
 // The panel switched off leaves the brightness group with a hint on what it
 // offers; a shown mode without presets tells in their place how it colours
-// the keys (per-key painting, or colours of the effect's own).
+// the keys (per-key painting, the chosen colour, or colours of its own).
 void LightingPanel::showHints() {
     const settings::TextSource& t = *setup_.texts;
     const int mode = lighting_.state().mode;
@@ -501,7 +501,9 @@ void LightingPanel::showHints() {
     const char* modeHint = nullptr;
     if (isShown() && g.perKey)
         modeHint = "PaintHint";
-    else if (isShown() && g.modeList && !g.presets && !g.colourChoice)
+    else if (isShown() && g.colourChoice)
+        modeHint = "ChoiceHint";
+    else if (isShown() && g.modeList && !g.presets)
         modeHint = "OwnColours";
     if (modeHint)
         modeHint_->setText(QString::fromStdString(t.Light(modeHint)));

@@ -52,7 +52,8 @@ const std::vector<Group> kGroups = {
     {'W',
      {"CONTROL_Color1", "CONTROL_Color5", "CONTROL_Color8", "CONTROL_RGBStatic", "COLOR_R",
       "COLOR_G", "COLOR_B"}},
-    // The hint in the presets' place: painting (20) or the effect's own colours.
+    // The hint in the presets' place: painting (20), the chosen colour (17) or
+    // the effect's own colours.
     {'h', {"CONTROL_ModeHint"}},
     // Shown whatever the mode: the panel's title and switch, the report-rate title.
     {'*', {"CONTROL_DengStatic", "CONTROL_DengStaPic", "CONTROL_UsbStatic"}},
@@ -81,7 +82,7 @@ TEST_F(LightingPanelModes, EachModeShowsItsControlsAndPlacesTheDirectionPictures
         {14, "LBSHW", nullptr},
         {15, "LBSHW", nullptr},
         {16, "LBFW", nullptr},
-        {17, "LBC", nullptr},
+        {17, "LBCh", nullptr},
         {18, "LBDh", "CONTROL_BLFXLStaPic"},
         {20, "LBPh", nullptr},
         {25, "", nullptr},
