@@ -1001,7 +1001,11 @@ void CKeytuneDlg::onMenuButton() {
         add(ids::kAboutCommand, "MENU_22");
         add(ids::kExitCommand, "MENU_33");
     }
-    commandMenu_->popup(QCursor::pos());
+    // Below the menu button, its right edge on the button's, so that it stays
+    // over the window.
+    widgets::CPngButton* button = controls_[ids::kMenu];
+    const QPoint corner = button->mapToGlobal(QPoint(button->width(), button->height()));
+    commandMenu_->popup(corner - QPoint(commandMenu_->sizeHint().width(), 0));
 }
 
 void CKeytuneDlg::onImport() {
