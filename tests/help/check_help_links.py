@@ -4,11 +4,13 @@ resolves to a staged file (and every #fragment to an id on its page), and no
 page or stylesheet refers to anything outside the folder: no web addresses,
 no absolute paths, nothing above Help/. The manual must work offline.
 
-With a language file, every name the manual marks as a text of the program
+With --texts, every name the manual marks as a text of the program
 (<span class="ui">) must be one of the file's texts, or the start of one, so a
 renamed button or message shows up here until the manual follows it.
 
-    check_help_links.py HELP_FOLDER [LANGUAGE_FILE]
+    check_help_links.py HELP_FOLDER
+    check_help_links.py --texts HELP_FOLDER LANGUAGE_FILE
+    check_help_links.py --self-test
 """
 import re
 import sys
@@ -218,14 +220,16 @@ def self_test():
 def main():
     if sys.argv[1:] == ["--self-test"]:
         self_test()
-    if len(sys.argv) not in (2, 3):
-        sys.exit("usage: check_help_links.py HELP_FOLDER [LANGUAGE_FILE] | --self-test")
-    problems = check(Path(sys.argv[1]))
-    if len(sys.argv) == 3:
-        problems += check_ui_names(Path(sys.argv[1]), Path(sys.argv[2]))
+    if len(sys.argv) == 4 and sys.argv[1] == "--texts":
+        problems, what = check_ui_names(Path(sys.argv[2]), Path(sys.argv[3])), "help texts"
+    elif len(sys.argv) == 2:
+        problems, what = check(Path(sys.argv[1])), "help links"
+    else:
+        sys.exit("usage: check_help_links.py HELP_FOLDER | --texts HELP_FOLDER LANGUAGE_FILE"
+                 " | --self-test")
     for problem in problems:
         print(problem)
-    print("help links: %d problem(s)" % len(problems))
+    print("%s: %d problem(s)" % (what, len(problems)))
     sys.exit(1 if problems else 0)
 
 

@@ -202,14 +202,17 @@ class Shooter:
         self.s.wait_trace_quiet(quiet=0.4, timeout=30)
 
     def apply_enabled(self):
-        return self.s.accessible("push button", "Write the changes to the keyboard").enabled
+        return self.s.accessible("push button", text("MAIN_APPLY_PROMPT")).enabled
 
-    def choose_mode(self, name, index):
-        """Picks lighting effect `name` (row `index` of the effect list) from its list."""
+    def choose_mode(self, code):
+        """Picks a lighting effect by its mode code from the effect list (the keyboard
+        offers every effect, so the list holds them in the order of their codes)."""
+        effects = lighting_effects()
+        name, index = effects[code], list(effects).index(code)
         window = self.main()
         combo = self.s.accessible("combo box")
         if combo.name == name:
-            return
+            return window
         before = set(self.s.windows())
         self.s.click("CONTROL_XGcombox")
         popup = self.new_window(before, what="the lighting effect list to open")
@@ -225,21 +228,45 @@ class Shooter:
         return window
 
 
-def lighting_effects():
-    """The lighting effects in the order of the effect list ([MODE] of the language file)."""
-    names, section = [], None
+def language_file():
+    """The staged English texts as {(SECTION, KEY): text}: the script finds the controls by
+    the names the program gives them, so a renamed button does not break it."""
+    texts, section = {}, None
     for raw in (e2e.STAGE / "Lang0409.ini").read_text(encoding="utf-8").splitlines():
         line = raw.strip()
         if line.startswith("["):
             section = line.strip("[]").upper()
-        elif section == "MODE" and "=" in line and not line.startswith(";"):
-            names.append(line.split("=", 1)[1].strip())
-    return names
+        elif "=" in line and not line.startswith(";"):
+            key, value = (part.strip() for part in line.split("=", 1))
+            if len(value) >= 2 and value[0] == value[-1] == '"':
+                value = value[1:-1]
+            texts.setdefault((section, key.upper()), value)
+    return texts
+
+
+TEXTS = {}
+
+
+def text(key, section="TEXT"):
+    if not TEXTS:
+        TEXTS.update(language_file())
+    return TEXTS[(section, key.upper())]
+
+
+def lighting_effects():
+    """The lighting effects in the order of the effect list, by mode code."""
+    if not TEXTS:
+        TEXTS.update(language_file())
+    codes = sorted(int(key) for section, key in TEXTS if section == "MODE" and key.isdigit())
+    return {code: text(str(code), "MODE") for code in codes}
+
+
+# Lighting effects by mode code.
+WAVE, STATIC, KEYSTROKE_GLOW, RADIANCE, CUSTOM_COLORS = 1, 6, 17, 18, 20
 
 
 def tour(out, only):
     """The main session: key assignment, macros, lighting, profiles."""
-    effects = lighting_effects()
     with Shooter(out, only, tray=True) as shot:
         s = shot.s
         main = shot.main()
@@ -251,33 +278,37 @@ def tour(out, only):
 
         # Key assignment window on key A: its four pages.
         before = set(s.windows())
-        shot.click_accessible("check box", "A")
+        shot.click_accessible("check box", text("IDS_KEYBOARD_A"))
         dialog = shot.new_window(before, DIALOG_WIDTH, "the key assignment window")
-        s.accessible("check box", "Keyboard key")
+        s.accessible("check box", text("IDS_MACRO_KB_KEY"))
         shot.type_keys(dialog, "F5")
-        wait_for(lambda: s.accessible("push button", "Apply").enabled, 10,
+        wait_for(lambda: s.accessible("push button", text("COMPOSITE_APPLY")).enabled, 10,
                  "the key assignment window to take the key")
         shot.save("key-page-key", dialog)
         s.click("CONTROL_MEDIA", "Composite.ini", dialog)
-        wait_for(lambda: s.accessible("check box", "Media").checked, 10, "the Media page")
+        wait_for(lambda: s.accessible("check box", text("MULTI_MEDIA")).checked, 10,
+                 "the Media page")
         shot.save("key-page-media", dialog)
         s.click("CONTROL_FUNCTION", "Composite.ini", dialog)
-        wait_for(lambda: s.accessible("check box", "Function").checked, 10, "the Function page")
+        wait_for(lambda: s.accessible("check box", text("FUNCTION_KEY")).checked, 10,
+                 "the Function page")
         shot.save("key-page-function", dialog)
 
         # Macro page: a new macro, recorded.
+        record, stop = text("MACRO_ACTION_RECORD"), text("MACRO_ACTION_STOP_RECORD")
         s.click("CONTROL_MACRO", "Composite.ini", dialog)
-        wait_for(lambda: s.accessible("check box", "Macro").checked, 10, "the Macro page")
+        wait_for(lambda: s.accessible("check box", text("MACRO_SETTING")).checked, 10,
+                 "the Macro page")
         s.click("FUNC_MACRO_ADD", "Composite.ini", dialog)
         wait_for(lambda: s.accessible("combo box").name, 10, "a new macro to be added")
-        wait_for(lambda: s.accessible("check box", "Record").enabled, 10,
+        wait_for(lambda: s.accessible("check box", record).enabled, 10,
                  "the Record button to be enabled")
         s.click("FUNC_MACRO_RECORD", "Composite.ini", dialog)
-        wait_for(lambda: s.accessible("check box", "Stop").checked, 10, "recording to start")
+        wait_for(lambda: s.accessible("check box", stop).checked, 10, "recording to start")
         shot.type_keys(dialog, "g", "g")
         shot.save("macro-recording", dialog)
         s.click("FUNC_MACRO_RECORD", "Composite.ini", dialog)
-        s.accessible("check box", "Record")
+        s.accessible("check box", record)
         shot.save("macro-editor", dialog)
 
         # OK closes the window; the key is marked and the main window's Apply lights up.
@@ -292,50 +323,51 @@ def tour(out, only):
 
         # The lighting panel.
         s.click("CONTROL_DengStaPic")
-        wait_for(lambda: s.accessible("check box", "Lighting").checked, 15, "the lighting to be on")
+        lighting = text("Deng", "LIGHT")
+        wait_for(lambda: s.accessible("check box", lighting).checked, 15,
+                 "the lighting panel to open")
         s.accessible("combo box")
         shot.quiet()
-        shot.choose_mode(effects[0], 0)
+        shot.choose_mode(WAVE)
         shot.park()
         shot.save("main-window", main)
         shot.save("lighting-wave", main, panel_area(shot.size(main)))
         # Effects whose controls differ: colour with multicolour switch, a colour
         # choice, spread/gather.
-        for name in ("Static", "Keystroke glow", "Radiance"):
-            shot.choose_mode(name, effects.index(name))
+        for code, name in ((STATIC, "static"), (KEYSTROKE_GLOW, "keystroke-glow"),
+                           (RADIANCE, "radiance")):
+            shot.choose_mode(code)
             shot.park()
-            shot.save("lighting-" + name.lower().replace(" ", "-"), main,
-                      panel_area(shot.size(main)))
+            shot.save("lighting-" + name, main, panel_area(shot.size(main)))
 
         # Per-key colours: paint a few keys with the colour.
-        custom = effects[-1]
-        shot.choose_mode(custom, len(effects) - 1)
-        s.accessible("check box", "Paint with the color")
+        shot.choose_mode(CUSTOM_COLORS)
+        s.accessible("check box", text("Tool1", "LIGHT"))
         for key in ("Q", "E", "R", "F", "1", "2", "3", "4"):
-            shot.click_accessible("check box", key)
+            shot.click_accessible("check box", text("IDS_KEYBOARD_" + key))
         shot.quiet()
         shot.park()
         shot.save("lighting-custom-colors", main)
 
         # A lighting change the keyboard does not answer.
-        shot.choose_mode("Static", effects.index("Static"))
+        shot.choose_mode(STATIC)
         s.ctl("fault", "status", "ff", "50")
         s.click("CONTROL_Color3")
-        wait_for(lambda: s.accessible("label", "Keyboard did not answer"), 30,
+        wait_for(lambda: s.accessible("label", text("WriteFailed", "LIGHT")), 30,
                  "the write-failure sign")
         s.ctl("fault", "clear")
         shot.park()
         shot.save("lighting-write-failed", main, panel_first_box(shot.size(main)))
         # The next change that reaches the keyboard clears the sign.
         s.click("CONTROL_Color2")
-        wait_for(lambda: s.accessible("label", "Lighting"), 30, "the write-failure sign to go")
+        wait_for(lambda: s.accessible("label", lighting), 30, "the write-failure sign to go")
         shot.quiet()
 
         # Profile manager.
         before = set(s.windows())
         s.click("FUNC_PROFILES")
         manager = shot.new_window(before, MANAGER_WIDTH, "the profile manager")
-        s.accessible("push button", "Add")
+        s.accessible("push button", text("PROFILE_ADD"))
         shot.save("profile-manager", manager)
         s.click("CONTROL_CANCEL", "Profile.ini", manager)
         shot.gone(manager, "the profile manager to close")
