@@ -289,6 +289,9 @@ void Keytune_DlgComposite::createControls() {
         static_cast<QLabel*>(control(label))->setBuddy(buddy);
     for (int id : {kKeyboardLabel, kMouseLabel, kRecordDelayLabel})
         control(id)->installEventFilter(this);
+    // The tab of the current page keeps its selected look under the pointer.
+    for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction})
+        button(id)->installEventFilter(this);
 
     macros::ui::MacroPageControls c;
     c.chooser = chooser_;
@@ -554,6 +557,11 @@ void Keytune_DlgComposite::showPage(bool loading) {
     button(kTabMacro)->setChecked(page_ == kPageMacro);
     button(kTabMedia)->setChecked(page_ == kPageMedia);
     button(kTabFunction)->setChecked(page_ == kPageFunction);
+    for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction})
+        if (button(id)->isChecked()) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(button(id), &leave);
+        }
 
     // The page's first control takes the focus (on the single-key page
     // every key is captured, so the field only shows where it goes).
@@ -570,6 +578,9 @@ void Keytune_DlgComposite::showPage(bool loading) {
 }
 
 bool Keytune_DlgComposite::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter)
+        if (auto* tab = qobject_cast<CPngButton*>(watched); tab && tab->isChecked())
+            return true;
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (auto* label = qobject_cast<QLabel*>(watched))
