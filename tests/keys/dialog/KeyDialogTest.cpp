@@ -103,6 +103,28 @@ class KeyDialogTest : public QObject {
         QCOMPARE(sink.menus, 1);
     }
 
+    void tabOrderRunsThroughThePageToTheButtons() {
+        auto f = make();
+        f->store.macros.push_back(makeMacro(1, u"One", {}));
+        f->dialog->showForButton(kButtonA);
+        f->click(kTabMacro);
+        // The visible stops after the macro chooser, as Tab visits them.
+        std::vector<QWidget*> stops;
+        QWidget* w = f->dialog->control(kMacroChooser);
+        for (int guard = 0; guard < 200 && stops.size() < 16; ++guard) {
+            w = w->nextInFocusChain();
+            if (w->isVisible() && w->focusPolicy() & Qt::TabFocus && w->parent() == f->dialog.get())
+                stops.push_back(w);
+        }
+        std::vector<QWidget*> expected;
+        for (int id : {kAddMacro, kDeleteMacro, kCycles, kActionList, kRecord, kMoveTop, kMoveUp,
+                       kMoveDown, kMoveBottom, kDeleteAction, kClearActions, kRecordDelay, kOk,
+                       kCancel, kApply, kTabKey})
+            expected.push_back(f->dialog->control(id));
+        QCOMPARE(stops, expected);
+        f->click(kCancel);
+    }
+
     void colourSelectionModeTogglesInstead() {
         auto f = make();
         f->host.selectionMode = true;

@@ -293,6 +293,17 @@ void Keytune_DlgComposite::createControls() {
     for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction})
         button(id)->installEventFilter(this);
 
+    // Tab order: the page tabs and the two tools, the page's controls from
+    // the top, then OK, Cancel and Apply (hidden controls are skipped).
+    const int order[] = {kTabKey,    kTabMacro,     kTabMedia,     kTabFunction,  kClear,
+                         kOsk,       kKeyboardMode, kKeyField,     kMouseMode,    kMouseList,
+                         kMediaList, kFunctionList, kMacroChooser, kAddMacro,     kDeleteMacro,
+                         kCycles,    kActionList,   kRecord,       kMoveTop,      kMoveUp,
+                         kMoveDown,  kMoveBottom,   kDeleteAction, kClearActions, kRecordDelay,
+                         kOk,        kCancel,       kApply};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(control(order[i - 1]), control(order[i]));
+
     macros::ui::MacroPageControls c;
     c.chooser = chooser_;
     c.actions = actions_;
