@@ -336,13 +336,12 @@ class FaultMatrixTest(e2e.TestCase):
             message="KEYBOARD_READ_FAILED")
         self.assertEqual(fs.current_profile(s), 2)
 
-    # The manager's Apply does not look at whether the keyboard took the switch:
-    # it reloads the old profile and says nothing.
-    @unittest.expectedFailure
     def test_manager_apply_refused_is_told(self):
-        self.run_case(ManagerApply(),
-                      ("fault", "status", "ff", "3", "command", fs.CMD_WRITE_INFO),
-                      message="PROFILE_SWITCH_FAILED")
+        s, before, after, new = self.run_case(
+            ManagerApply(), ("fault", "status", "ff", "3", "command", fs.CMD_WRITE_INFO),
+            message="PROFILE_SWITCH_FAILED")
+        self.assertEqual(after["device information"], before["device information"])
+        self.assertEqual(fs.current_profile(s), 2)
 
     # -- lighting ----------------------------------------------------------------
 
