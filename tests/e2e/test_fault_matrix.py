@@ -143,6 +143,7 @@ def lighting_title(s):
 class FaultMatrixTest(e2e.TestCase):
 
     def start(self):
+        """Keytune and its window on a keyboard whose key maps differ from the factory's."""
         s = self.session(keytune=False)
         custom = fs.disabled_keys_file(s, s.dir / "home" / "custom.kpf")
         s.cli("import", custom)
@@ -188,8 +189,8 @@ class FaultMatrixTest(e2e.TestCase):
         self.assertEqual(fs.torn(before, after, new), [], "memories neither old nor new")
         fs.check_files(self, s)
         self.assertFalse(fs.apply_enabled(s), "the Apply button after the run without faults")
-        print("\n    %s under '%s': %.1f s; saw %r" % (operation.name, " ".join(map(str, fault)), took,
-                                                    seen), end=" ")
+        words = " ".join(map(str, fault))
+        print("\n    %s under '%s': %.1f s; saw %r" % (operation.name, words, took, seen), end=" ")
         return s, before, after, new
 
     # -- Apply -----------------------------------------------------------
