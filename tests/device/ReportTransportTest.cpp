@@ -1,6 +1,7 @@
 // The exchange's rules against a fake keyboard that answers on its own thread.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <random>
 #include <thread>
@@ -239,17 +240,23 @@ TEST_F(DeviceSilentKeyboard, InputOutsideAnExchangeChangesNothing) {
 }
 
 TEST_F(DeviceSilentKeyboard, ResponseAfterTheExchangeGaveUpIsDropped) {
-    // Only the third write is answered, and too late for its wait.
-    keyboard.setResponder([](const FrameBytes& request, int index) -> std::optional<FrameBytes> {
-        if (index != 2)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        return echoResponse(request);
-    });
+    // Only the third write is answered, and only once the exchange has given
+    // up: a fixed delay would not be late enough on a loaded machine, where
+    // the exchange itself can start its wait late.
+    std::promise<void> gaveUp;
+    std::shared_future<void> exchangeOver = gaveUp.get_future().share();
+    keyboard.setResponder(
+        [exchangeOver](const FrameBytes& request, int index) -> std::optional<FrameBytes> {
+            if (index != 2)
+                return std::nullopt;
+            exchangeOver.wait();
+            return echoResponse(request);
+        });
     auto response = std::make_unique<FrameBytes>();
     response->fill(0xAA);
     uint32_t received = 0;
     EXPECT_EQ(exchange(link.transport(), {0x04, 0, 0, 0x01}, *response, received), RESULT_NO_REPLY);
+    gaveUp.set_value();
     keyboard.drain();  // the late answer has been delivered by now
     FrameBytes untouched;
     untouched.fill(0xAA);
