@@ -1,12 +1,16 @@
 #include "widgets/SkinStyle.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -14,11 +18,73 @@ namespace widgets {
 
 namespace {
 
+// The pictures the style sheet shows where it cannot draw a shape itself: the
+// combo box arrow in its three colours and the check mark. They are drawn
+// here at 1x and 2x ("@2x", which Qt picks on a 200 % screen) into a private
+// folder that lives as long as the style.
+class StylePictures {
+  public:
+    StylePictures() : dir_(Location() + QStringLiteral("/keytune-style-XXXXXX")) {
+        if (!dir_.isValid()) {
+            return;
+        }
+        const QPointF chevron[] = {{1.5, 4}, {6, 8.5}, {10.5, 4}};
+        const QPointF tick[] = {{2.2, 6.2}, {4.9, 8.9}, {9.9, 3.4}};
+        const struct {
+            const char* name;
+            const QPointF* points;
+            QColor colour;
+            qreal width;
+        } pictures[] = {{"arrow", chevron, QColor(0x9a, 0xa0, 0xab), 1.6},
+                        {"arrow_on", chevron, skin::kAccent, 1.6},
+                        {"arrow_off", chevron, QColor(0x5c, 0x61, 0x6b), 1.6},
+                        // Dark on the accent square: the accent is too light
+                        // for a white mark to stand out.
+                        {"check", tick, skin::kWindow, 2.0},
+                        {"check_off", tick, skin::kHint, 2.0}};
+        for (const auto& picture : pictures) {
+            for (int scale : {1, 2}) {
+                QImage image(12 * scale, 12 * scale, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(scale, scale);
+                p.setPen(QPen(picture.colour, picture.width, Qt::SolidLine, Qt::RoundCap,
+                              Qt::RoundJoin));
+                p.drawPolyline(picture.points, 3);
+                p.end();
+                const QString name =
+                    QString::fromLatin1(picture.name) +
+                    (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+                if (!image.save(dir_.filePath(name))) {
+                    dir_.remove();
+                    return;
+                }
+            }
+        }
+        ok_ = true;
+    }
+
+    // The folder, or "" when the pictures could not be written.
+    QString folder() const { return ok_ ? dir_.path() : QString(); }
+
+  private:
+    static QString Location() {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    }
+
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
 // Fusion with the skin's arrows: the style sheet cannot draw a triangle, and
 // Fusion's own arrows vanish on the dark fields.
 class SkinProxyStyle : public QProxyStyle {
   public:
     SkinProxyStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QString pictureFolder() const { return pictures_.folder(); }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -79,11 +145,11 @@ class SkinProxyStyle : public QProxyStyle {
         painter->drawPath(chevron);
         painter->restore();
     }
+
+    StylePictures pictures_;
 };
 
-}  // namespace
-
-QString SkinStyleSheet() {
+QString SkinStyleSheetBase() {
     // One sheet for every standard control that appears on a skinned window.
     // Colours follow the skin palette; focus is always an accent outline.
     return QStringLiteral(R"(
@@ -141,6 +207,7 @@ QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px; borde
 QCheckBox::indicator { border-radius: 3px; }
 QRadioButton::indicator { border-radius: 8px; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #00b4ff; border-color: #00b4ff; }
+QCheckBox::indicator:checked:disabled { background: #30353e; border-color: #30353e; }
 QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: #00b4ff; }
 QCheckBox:focus, QRadioButton:focus { color: #ffffff; }
 QCheckBox::indicator:focus, QRadioButton::indicator:focus { border: 2px solid #00b4ff; }
@@ -163,8 +230,29 @@ QFrame#ColourPalettePopup { background: #1b1e24; border: 1px solid #30353e; bord
 )");
 }
 
+}  // namespace
+
+QString SkinStyleSheet(const QString& pictureFolder) {
+    QString pictures;
+    if (!pictureFolder.isEmpty()) {
+        const QString url = QStringLiteral("url(\"%1/%2.png\")").arg(pictureFolder);
+        pictures = QStringLiteral(R"(
+QComboBox::down-arrow { image: %1; width: 12px; height: 12px; }
+QComboBox::down-arrow:hover, QComboBox::down-arrow:on { image: %2; }
+QComboBox::down-arrow:disabled { image: %3; }
+QCheckBox::indicator:checked { image: %4; }
+QCheckBox::indicator:checked:disabled { image: %5; }
+)")
+                       .arg(url.arg(QStringLiteral("arrow")), url.arg(QStringLiteral("arrow_on")),
+                            url.arg(QStringLiteral("arrow_off")), url.arg(QStringLiteral("check")),
+                            url.arg(QStringLiteral("check_off")));
+    }
+    return SkinStyleSheetBase() + pictures;
+}
+
 void ApplySkinStyle(QApplication& app) {
-    app.setStyle(new SkinProxyStyle);
+    auto* style = new SkinProxyStyle;
+    app.setStyle(style);
     QPalette palette;
     palette.setColor(QPalette::Window, skin::kPanel);
     palette.setColor(QPalette::WindowText, skin::kText);
@@ -188,7 +276,7 @@ void ApplySkinStyle(QApplication& app) {
         palette.setColor(QPalette::Disabled, role, QColor(0x5c, 0x61, 0x6b));
     }
     app.setPalette(palette);
-    app.setStyleSheet(SkinStyleSheet());
+    app.setStyleSheet(SkinStyleSheet(style->pictureFolder()));
 }
 
 }  // namespace widgets

@@ -26,10 +26,15 @@ inline const QColor kAccentPressed{0x0a, 0x86, 0xc2};
 inline const QColor kWarning{0xff, 0x6b, 0x4a};
 }  // namespace skin
 
-// The style sheet ApplySkinStyle installs.
-QString SkinStyleSheet();
+// The style sheet ApplySkinStyle installs. pictureFolder holds the combo box
+// arrows and the check mark the sheet shows ("arrow", "arrow_on",
+// "arrow_off", "check", "check_off", each .png and @2x.png); without it the
+// sheet has no such pictures.
+QString SkinStyleSheet(const QString& pictureFolder = {});
 
-// Installs Fusion (with the skin's arrows), the dark palette and the style sheet.
+// Installs Fusion (with the skin's arrows), the dark palette and the style
+// sheet, with the sheet's pictures drawn into a private folder that is
+// removed with the style.
 void ApplySkinStyle(QApplication& app);
 
 }  // namespace widgets
