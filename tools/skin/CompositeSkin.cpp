@@ -161,22 +161,6 @@ void generateComposite(Canvas& canvas) {
                            [&](QPainter& p) { drawSheet(p, L, s.page, s.macroSet, state); });
     writeMask(canvas, "Composite_mask.bmp", L.size.width(), L.size.height(), kRadius);
 
-    // The arrow of the dialog's drop-down lists: normal, hovered or open, and
-    // disabled, in the colours of the window's other arrows.
-    const struct {
-        const char* name;
-        QColor colour;
-    } arrows[] = {{"composite_arrow.png", colour::legendDim},
-                  {"composite_arrow_on.png", colour::accent},
-                  {"composite_arrow_off.png", QColor(0x5c, 0x61, 0x6b)}};
-    for (const auto& a : arrows)
-        canvas.picture(a.name, QSize(12, 12), [&](QPainter& p) {
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(a.colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF chevron[] = {{1.5, 4}, {6, 8.5}, {10.5, 4}};
-            p.drawPolyline(chevron, 3);
-        });
-
     Ini ini;
     ini.set("SCREEN", "Main", "key_normal.jpg");
     ini.set("SCREEN", "Mask", "Composite_mask.bmp");

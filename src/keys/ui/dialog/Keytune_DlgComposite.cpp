@@ -189,20 +189,10 @@ constexpr const char* kChoiceStyle =
     "QCheckBox::indicator:checked { border: 5px solid #00b4ff; background: #1b1e24;"
     " width: 6px; height: 6px; }";
 
-// The drop-down lists' arrow, from the skin's pictures; the lists drop down
-// below their field and show as many rows as they are told (the desktop
-// style would cover the screen with a long list instead).
-QString DropDownStyle(const QString& skinFolder) {
-    const QString url = QStringLiteral("url(\"%1/%2\")").arg(skinFolder);
-    return QStringLiteral(
-               "QComboBox { combobox-popup: 0; }"
-               "QComboBox::down-arrow { image: %1; width: 12px; height: 12px; }"
-               "QComboBox::down-arrow:hover, QComboBox::down-arrow:on { image: %2; }"
-               "QComboBox::down-arrow:disabled { image: %3; }")
-        .arg(url.arg(QStringLiteral("composite_arrow.png")),
-             url.arg(QStringLiteral("composite_arrow_on.png")),
-             url.arg(QStringLiteral("composite_arrow_off.png")));
-}
+// The drop-down lists drop down below their field and show as many rows as
+// they are told (the desktop style would cover the screen with a long list
+// instead); their arrow comes from the application's style.
+constexpr const char* kDropDownStyle = "QComboBox { combobox-popup: 0; }";
 
 }  // namespace
 
@@ -383,10 +373,10 @@ void Keytune_DlgComposite::initialise() {
                                                QString::fromStdString(picture.main.value_or("")));
         }
         applyFonts();
-        const QString arrows = DropDownStyle(skinFolder_);
+        const QString dropDown = QString::fromLatin1(kDropDownStyle);
         for (QComboBox* list : {mouseList_, mediaList_, functionList_, chooser_})
-            list->setStyleSheet(arrows);
-        macroPage_->setEditorStyleSheet(arrows);
+            list->setStyleSheet(dropDown);
+        macroPage_->setEditorStyleSheet(dropDown);
     }
     placeControls();
     fillLists();
