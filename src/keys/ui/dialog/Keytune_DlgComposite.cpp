@@ -183,11 +183,12 @@ constexpr uint8_t kVkLeftWindows = 0x5B, kVkRightWindows = 0x5C, kVkApplication 
 constexpr keys::KeyCode kPrintScreen = 0x137;
 constexpr const char* kLabelStyle = "color:#E4E4E4; background:transparent;";
 // The keyboard and mouse choice is one of two: its boxes carry the round mark
-// of a choice, as the profile manager's list does.
+// of a choice, as the profile manager's list does, without the check mark of
+// a plain check box.
 constexpr const char* kChoiceStyle =
     "QCheckBox::indicator { width: 14px; height: 14px; border-radius: 8px; }"
     "QCheckBox::indicator:checked { border: 5px solid #00b4ff; background: #1b1e24;"
-    " width: 6px; height: 6px; }";
+    " width: 6px; height: 6px; image: none; }";
 
 // The drop-down lists drop down below their field and show as many rows as
 // they are told (the desktop style would cover the screen with a long list
