@@ -24,6 +24,7 @@
 #include "WindowMessages.h"
 #include "device/CurrentProfileIndex.h"
 #include "device/DeviceCommands.h"
+#include "device/ResultCodes.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageTables.h"
 #include "settings/SettingsPaths.h"
@@ -78,6 +79,11 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
     connect(&lightingReread_, &QTimer::timeout, this, [this] {
         if (ended_ || !lighting_)
             return;
+        // Not while a write works on the lighting: read once it is done.
+        if (writing_) {
+            lightingReread_.start(50);
+            return;
+        }
         if (lightingPanel_)
             lightingPanel_->readAgain();
         else
@@ -197,6 +203,9 @@ bool CKeytuneDlg::Initialise(QString* reason) {
 
     placeControls();
     createSecondaryWindows();
+    // The key buttons last among the window's children: a key repainted by
+    // the preview then has no later sibling for Qt to look through.
+    for (widgets::CPngButton* key : keyButtons_->allButtons()) key->raise();
     setPendingChanges(false);
     setWindowTitle(qs(texts_.Text("MAIN_CAPTION")));
     labelSwitch();
@@ -610,7 +619,7 @@ void CKeytuneDlg::onGKeysChanged(int layer) {
 
 void CKeytuneDlg::onLightingChanged() {
     if (!ended_)
-        lightingReread_.start();
+        lightingReread_.start(0);
 }
 
 void CKeytuneDlg::onKill() {
@@ -675,6 +684,11 @@ void CKeytuneDlg::createSecondaryWindows() {
     setup.userLightModePrefix = userPaths.lightModePrefix;
     setup.templateLightModeFile = settings::LightModeFileName(paths.skinLightModePrefix, 3);
     setup.texts = &texts_;
+    setup.runKeyboardWrite = [this](const std::function<int()>& write) {
+        int result = device::RESULT_WRITE_FAILED;
+        runLongWrite([&] { result = write(); });
+        return result;
+    };
     // Opening the panel confirms the keyboard's current profile first: a
     // switch to it, which asks about pending key changes.
     panelLink_ = std::make_unique<LightingPanelLink>(
@@ -955,7 +969,7 @@ void CKeytuneDlg::onProfileButton(int profile) {
 
 void CKeytuneDlg::onReportRate(int rate) {
     showReportRate(rate);
-    lighting_->ClickReportRate(rate);
+    runLongWrite([this, rate] { lighting_->ClickReportRate(rate); });
 }
 
 void CKeytuneDlg::onDefault() {
@@ -1152,6 +1166,8 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     if (writing_)
         return;
     writing_ = true;
+    // The preview reads the lighting state the write may be changing.
+    previewTimer_.stop();
     busy_->begin();
     qApp->installEventFilter(this);
     // The window thread keeps handling events (painting, the indicator's
@@ -1169,6 +1185,7 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     qApp->removeEventFilter(this);
     busy_->end();
     writing_ = false;
+    updatePreviewTimer();
     if (killAfterWrite_)
         Shutdown();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -197,6 +198,28 @@ TEST_F(MainWindow, ProfileMenuEntrySwitchesTheKeyboardAndTheWindowFollows) {
     EXPECT_TRUE(entries[4]->isChecked());
     EXPECT_EQ(window->control(ids::kProfileManager)->toolTip(),
               entries[4]->text().prepend("Current profile: "));
+}
+
+TEST_F(MainWindow, LightingWritesKeepTheWindowThreadRunningWhileTheKeyboardIsSlow) {
+    startWindow(true);
+    ASSERT_EQ(vkbd.ctl({"fault", "delay", "150"}).exitCode, 0);
+    int ticks = 0;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start();
+    // A report rate and a lighting mode, each three slow exchanges.
+    click(*window, ids::kReportRates[1]);
+    EXPECT_GE(ticks, 5) << "the window thread waited for the report-rate write";
+    ticks = 0;
+    QComboBox* modes = window->lightingPanelLink()->panel().modeList();
+    ASSERT_GT(modes->count(), 2);
+    modes->setCurrentIndex(2);
+    emit modes->activated(2);
+    probe.stop();
+    EXPECT_GE(ticks, 5) << "the window thread waited for the mode write";
+    EXPECT_FALSE(window->writing());
+    EXPECT_EQ(window->lighting()->state().mode, window->lighting()->modes().ModeAt(2));
 }
 
 TEST_F(MainWindow, DefaultWithNoKeepsEverythingAndWithYesResetsAndApplies) {

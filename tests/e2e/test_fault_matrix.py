@@ -357,21 +357,37 @@ class FaultMatrixTest(e2e.TestCase):
         self.assertNotEqual(new["parameter block 0"], before["parameter block 0"])
         self.assertEqual(lighting_title(s), fs.lang_text("Deng", "LIGHT"))
 
-    # The lighting panel writes on the window thread: while the keyboard keeps
-    # it waiting (three attempts of a second each) the window neither paints
-    # nor answers.
-    @unittest.expectedFailure
+    # Answers later than the time-out: the write runs off the window thread,
+    # so the window keeps answering while the transport waits and retries. An
+    # answer that comes late to the first attempt is the same frame as the
+    # answer to the second, so the write may count as taken; the panel's title
+    # must then say nothing, and show the failure sign only if the keyboard
+    # kept its old lighting.
     def test_lighting_change_answered_too_late_keeps_the_window_painted(self):
+        titles = []
+
         def painted_while_waiting(s):
             wait_for(lambda: s.requests(fs.CMD_WRITE_PARAMS), 10, "the lighting write")
             started = time.monotonic()
             self.assertIsNotNone(s.accessible("check box", "Profile 1", 2))
             self.assertLess(fs.elapsed(started), 2)
-            wait_for(lambda: lighting_title(s) == fs.lang_text("WriteFailed", "LIGHT"), 15,
-                     "the write-failure sign")
-        self.run_case(LightingPreset(),
-                      ("fault", "delay", PAST_TIME_OUT_MS, "command", fs.CMD_WRITE_PARAMS),
-                      during=painted_while_waiting)
+            # The write ends with the answer to its end of transfer; until
+            # then the window takes no input (the answers come too slowly for
+            # a quiet trace to tell).
+            def ended():
+                frames = s.trace()
+                return bool(frames) and not frames[-1].request and frames[-1].command == 0x02
+            wait_for(ended, 30, "the end of the lighting write")
+            return "the window answered"
+
+        def title_after(s):
+            titles.append(lighting_title(s))
+
+        s, before, after, new = self.run_case(
+            LightingPreset(), ("fault", "delay", PAST_TIME_OUT_MS, "command", fs.CMD_WRITE_PARAMS),
+            during=painted_while_waiting, then=title_after)
+        kept_old = after["parameter block 0"] == before["parameter block 0"]
+        self.assertEqual(titles, [fs.lang_text("WriteFailed" if kept_old else "Deng", "LIGHT")])
 
 
 if __name__ == "__main__":

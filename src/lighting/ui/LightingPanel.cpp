@@ -343,8 +343,13 @@ void LightingPanel::connectEvents() {
 
 // ---- writes and their outcome ---------------------------------------------
 
+void LightingPanel::write(const std::function<int()>& write) {
+    const int result = setup_.runKeyboardWrite ? setup_.runKeyboardWrite(write) : write();
+    wrote(result == device::RESULT_OK);
+}
+
 template <typename Write>
-void LightingPanel::write(Write&& write) {
+void LightingPanel::writeHere(Write&& write) {
     wrote(WriteReachedKeyboard(std::forward<Write>(write)));
 }
 
@@ -613,7 +618,7 @@ void LightingPanel::RestoreDefaults() {
     placeDirectionControls();
     preview_->Restart();
     if (userModes().Offered())
-        write([&] { return userModes().ResetUserModes(); });
+        writeHere([&] { return userModes().ResetUserModes(); });
     write([&] { return lighting_.RestoreDefaultParameters(); });
     const LightingState& s = lighting_.state();
     showSliders();

@@ -58,6 +58,11 @@ struct LightingPanelSetup {
     // shown. A main window that drives the preview from a timer of its own
     // sets this to false and calls PreviewTick() (see shownChanged).
     bool ownPreviewTimer = true;
+    // Runs one keyboard write of the panel and returns its result. The main
+    // window runs it off its thread with the window painted and its input
+    // blocked, so a keyboard that answers slowly never freezes the window.
+    // Empty: the write runs in place.
+    std::function<int(const std::function<int()>&)> runKeyboardWrite;
 };
 
 class LightingPanel : public QObject {
@@ -146,8 +151,12 @@ class LightingPanel : public QObject {
     void rgbEdited(QLineEdit* field);
     void wrote(bool reached);
     void showTitle();
+    // A write of the lighting model alone, through runKeyboardWrite.
+    void write(const std::function<int()>& write);
+    // A write that also shows its progress on the window's controls, which
+    // stays on the window thread.
     template <typename Write>
-    void write(Write&& write);
+    void writeHere(Write&& write);
 
     Lighting& lighting_;
     LightingPanelHost& host_;
