@@ -107,7 +107,7 @@ def wait_message(s, timeout=20, unlike=None):
     return wait_for(find, timeout, "a message box")
 
 
-def press(node, name, timeout=5):
+def press(node, name, timeout=10):
     """Presses the push button `name` inside an accessible (as a screen reader does)."""
     def attempt():
         try:
@@ -141,12 +141,8 @@ def no_message_for(s, seconds):
 def click(s, key, ini="Main.ini", window=None):
     """A click at the centre of a skin rectangle of a window (the main window by default).
 
-    Unlike Session.click, the pointer move does not wait for its motion event:
-    after a message box has closed that wait can take seconds."""
-    window = window or s.wait_for_window()
-    x, y = e2e.rect_centre(e2e.skin_rect(key, ini))
-    s.xdotool("mousemove", "--window", window, x, y)
-    s.xdotool("click", 1)
+    The same as Session.click, kept for the cases that name it."""
+    s.click(key, ini, window)
 
 
 def apply_enabled(s):
@@ -327,7 +323,7 @@ def click_accessible(s, node):
     """A click at the centre of an accessible's box on the screen."""
     import pyatspi
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    s.xdotool("mousemove", box.x + box.width // 2, box.y + box.height // 2)
+    s.move_pointer(box.x + box.width // 2, box.y + box.height // 2)
     s.xdotool("click", 1)
 
 

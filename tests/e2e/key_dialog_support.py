@@ -87,9 +87,9 @@ def click_item(s, name):
     """Clicks the showing list item `name` (an entry of an open drop-down list)."""
     import pyatspi
     item = s.accessible("list item", name)
-    wait_for(lambda: item.showing, 5, "%r to show" % name)
+    wait_for(lambda: item.showing, 10, "%r to show" % name)
     box = item.node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    s.xdotool("mousemove", "--sync", box.x + box.width // 2, box.y + box.height // 2)
+    s.move_pointer(box.x + box.width // 2, box.y + box.height // 2)
     s.xdotool("click", 1)
 
 

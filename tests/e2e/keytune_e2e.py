@@ -44,8 +44,9 @@ SKIP_CODE = 77  # ctest's SKIP_RETURN_CODE for these tests
 
 
 def stage_dir():
-    """The staged program folder (build/Keytune): KEYTUNE_STAGE_DIR or the default build."""
-    folder = os.environ.get("KEYTUNE_STAGE_DIR")
+    """The staged program folder: KEYTUNE_STAGE_DIR, else the folder ctest passes
+    (KEYTUNE_E2E_STAGE, the build's Keytune), else build/Keytune beside the sources."""
+    folder = os.environ.get("KEYTUNE_STAGE_DIR") or os.environ.get("KEYTUNE_E2E_STAGE")
     return Path(folder) if folder else HERE.parent.parent / "build" / "Keytune"
 
 
@@ -131,10 +132,33 @@ def _start_accessibility_bus():
     _accessibility_bus = spawn([AT_SPI_LAUNCHER, "--launch-immediately"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     atexit.register(end_process, _accessibility_bus)
-    # Ready once the session bus knows the launcher's name.
+    # Ready once the launcher's name is on the session bus, it tells the
+    # accessibility bus's address and that bus takes a connection: the name
+    # comes before the bus itself, and a program that asks in between stops
+    # with "Couldn't connect to accessibility bus".
     import dbus
     bus = dbus.SessionBus()
-    wait_for(lambda: bus.name_has_owner("org.a11y.Bus"), 10, "the accessibility bus to start")
+    wait_for(lambda: _accessibility_bus.poll() is not None or bus.name_has_owner("org.a11y.Bus"),
+             30, "the accessibility bus launcher to own its name")
+    wait_for(lambda: _accessibility_bus.poll() is not None or _accessibility_bus_answers(bus),
+             30, "the accessibility bus to take connections")
+    if _accessibility_bus.poll() is not None:
+        raise RuntimeError("at-spi-bus-launcher ended (%s)" % _accessibility_bus.returncode)
+
+
+def _accessibility_bus_answers(bus):
+    """True when org.a11y.Bus gives an address that takes a connection."""
+    import dbus
+    try:
+        launcher = bus.get_object("org.a11y.Bus", "/org/a11y/bus")
+        address = str(launcher.GetAddress(dbus_interface="org.a11y.Bus", timeout=5))
+        if not address:
+            return False
+        connection = dbus.bus.BusConnection(address)
+        connection.close()
+        return True
+    except dbus.exceptions.DBusException:
+        return False
 
 
 def enter_session_bus():
@@ -575,10 +599,30 @@ class Session:
         window = window or self.wait_for_window()
         return window, rect_centre(skin_rect(key, ini))
 
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        values = dict(line.partition("=")[::2] for line in
+                      self.xdotool("getmouselocation", "--shell").splitlines())
+        return int(values["X"]), int(values["Y"])
+
+    def move_pointer(self, x, y, window=None, timeout=10):
+        """Moves the pointer to (x, y) on the screen, or relative to `window`.
+
+        Returns once the X server has the pointer there, so a click or a key
+        sent next comes after the move. (`xdotool mousemove --sync` waits for
+        the pointer to leave where it was and, relative to a window, can sit
+        out its seconds-long time-out when it is already there.)"""
+        if window is not None:
+            left, top, _, _ = self.geometry(window)
+            x, y = left + x, top + y
+        self.xdotool("mousemove", x, y)
+        wait_for(lambda: self.pointer() == (x, y), timeout, "the pointer at %d,%d" % (x, y),
+                 interval=0.01)
+
     def hover(self, key, ini="Main.ini", window=None):
         """Moves the pointer to the centre of skin rectangle `key`."""
         window, (x, y) = self._point(key, ini, window)
-        self.xdotool("mousemove", "--window", window, "--sync", x, y)
+        self.move_pointer(x, y, window)
 
     def click(self, key, ini="Main.ini", window=None, button=1):
         """Clicks the centre of skin rectangle `key` of a window (Keytune's main window)."""

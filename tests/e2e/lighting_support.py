@@ -66,7 +66,7 @@ def choose_mode(s, code):
         box = item.node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return box if "showing" in item.states() and box.width > 0 else None
     box = wait_for(entry_on_screen, 10, "the pop-up entry %r" % name)
-    s.xdotool("mousemove", "--sync", box.x + box.width // 2, box.y + box.height // 2)
+    s.move_pointer(box.x + box.width // 2, box.y + box.height // 2)
     s.xdotool("click", 1)
     wait_for(lambda: s.accessible("combo box").name == name, 10, "the list to show %r" % name)
 

@@ -28,7 +28,7 @@ def open_manager(s):
     main = s.wait_for_window()
     s.click("FUNC_PROFILES")
     manager = new_window(s, {main}, "the profile manager to open")
-    wait_for(lambda: s.geometry(manager)[2:] == MANAGER_SIZE, 5, "the manager's skin size")
+    wait_for(lambda: s.geometry(manager)[2:] == MANAGER_SIZE, 10, "the manager's skin size")
     return manager
 
 
@@ -37,15 +37,13 @@ def wait_closed(s, window, what="the window to close"):
 
 
 def park_pointer(s):
-    """Moves the pointer to the screen's corner. `xdotool mousemove --sync` waits for the
-    pointer to move, which lasts long when it is already there: clicking a place twice
-    needs the pointer parked between the clicks."""
-    s.xdotool("mousemove", "--sync", 0, 0)
+    """Moves the pointer to the screen's corner (off every control)."""
+    s.move_pointer(0, 0)
 
 
 def click_at(s, x, y):
     park_pointer(s)
-    s.xdotool("mousemove", "--sync", x, y)
+    s.move_pointer(x, y)
     s.xdotool("click", 1)
 
 
@@ -84,7 +82,7 @@ def select_row(s, row):
     """Clicks the name of a row, which selects it without touching its mark."""
     name = manager_cells(s)[row][1]
     click_at(s, *cell_centre(name))
-    wait_for(lambda: "selected" in name.states(), 5, "row %d to be selected" % (row + 1))
+    wait_for(lambda: "selected" in name.states(), 10, "row %d to be selected" % (row + 1))
 
 
 def answer_file_dialog(s, known, path):

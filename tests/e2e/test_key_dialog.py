@@ -46,9 +46,9 @@ class KeyDialogTest(e2e.TestCase):
         """Opens a drop-down list with a click and moves `steps` entries down with the keys."""
         kd.click(s, dialog, skin_key)
         combo = s.accessible("combo box", name_now)
-        wait_for(lambda: "expanded" in combo.states(), 5, "the list to drop down")
+        wait_for(lambda: "expanded" in combo.states(), 10, "the list to drop down")
         s.xdotool("key", *(["Down"] * steps + ["Return"]))
-        wait_for(lambda: "expanded" not in combo.states(), 5, "the list to close")
+        wait_for(lambda: "expanded" not in combo.states(), 10, "the list to close")
 
     def apply_main_window(self, s):
         """The main window's Apply; returns the trace index before it and the requests after."""
@@ -78,7 +78,7 @@ class KeyDialogTest(e2e.TestCase):
 
         kd.click(s, dialog, "CONTROL_MEDIA")
         media_tab = s.accessible("check box", TEXT["MULTI_MEDIA"])
-        wait_for(lambda: media_tab.checked, 5, "the multimedia page")
+        wait_for(lambda: media_tab.checked, 10, "the multimedia page")
         self.choose_in_list(s, dialog, "FUNC_MEDIA_SELECT", TEXT["MEDIA_PALYER_1"], VOLUME_UP)
         s.accessible("combo box", TEXT["MEDIA_V_ADD_7"])
         kd.click(s, dialog, "CONTROL_OK")
@@ -101,12 +101,12 @@ class KeyDialogTest(e2e.TestCase):
         position = kd.position_of(factory, ENTRY_G1)
         dialog = kd.open_dialog(s, "FUNC_G1")
         kd.click(s, dialog, "CONTROL_MACRO")
-        wait_for(lambda: s.accessible("check box", TEXT["MACRO_SETTING"]).checked, 5,
+        wait_for(lambda: s.accessible("check box", TEXT["MACRO_SETTING"]).checked, 10,
                  "the macro page")
         kd.click(s, dialog, "FUNC_MACRO_ADD")
         record_delay = s.accessible("check box", TEXT["RECORD_DELAY"])
         kd.click(s, dialog, "FUNC_MACRO_RECORD_DELAY")
-        wait_for(lambda: record_delay.checked, 5, "real pauses to be chosen")
+        wait_for(lambda: record_delay.checked, 10, "real pauses to be chosen")
 
         kd.click(s, dialog, "FUNC_MACRO_RECORD")
         s.accessible("check box", TEXT["MACRO_ACTION_STOP_RECORD"])
@@ -120,7 +120,7 @@ class KeyDialogTest(e2e.TestCase):
         time.sleep(held)
         s.xdotool("keyup", "b")
         table = s.accessible("table", TEXT["COMPOSITE_ACTION_LIST"])
-        wait_for(lambda: len(kd.table_rows(table)) == 4, 5, "four recorded actions")
+        wait_for(lambda: len(kd.table_rows(table)) == 4, 10, "four recorded actions")
         kd.click(s, dialog, "FUNC_MACRO_RECORD")
         s.accessible("check box", TEXT["MACRO_ACTION_RECORD"])
 
@@ -172,7 +172,7 @@ class KeyDialogTest(e2e.TestCase):
                  ("Return", "Enter"), ("Escape", "Esc")]
         for key, name in cases:
             s.xdotool("key", key)
-            wait_for(lambda: self.key_field(s) == name, 5, "%s to show as %r" % (key, name))
+            wait_for(lambda: self.key_field(s) == name, 10, "%s to show as %r" % (key, name))
         self.assertTrue(apply.enabled)
         # Escape was captured, not taken as Cancel.
         self.assertEqual(kd.dialog_window(s), dialog)
@@ -181,7 +181,7 @@ class KeyDialogTest(e2e.TestCase):
         s.xdotool("keydown", "Print")
         self.assertTrue(holds_for(lambda: self.key_field(s) == "Esc", 0.3))
         s.xdotool("keyup", "Print")
-        wait_for(lambda: self.key_field(s) == "Print Screen", 5, "Print Screen from its release")
+        wait_for(lambda: self.key_field(s) == "Print Screen", 10, "Print Screen from its release")
 
         # A media key passes on and leaves the field alone.
         s.xdotool("key", "XF86AudioMute")
@@ -190,7 +190,7 @@ class KeyDialogTest(e2e.TestCase):
         # In mouse mode keys are swallowed but not taken.
         kd.click(s, dialog, "FUNC_KEY_RADIO_MOU")
         mouse = s.accessible("check box", TEXT["IDS_MACRO_MOU_KEY"])
-        wait_for(lambda: mouse.checked, 5, "mouse mode")
+        wait_for(lambda: mouse.checked, 10, "mouse mode")
         s.xdotool("key", "z")
         self.assertTrue(holds_for(lambda: self.key_field(s) == "Print Screen", 0.3))
 
@@ -204,7 +204,7 @@ class KeyDialogTest(e2e.TestCase):
         s = self.start()
         dialog = kd.open_dialog(s, KEY_A)
         kd.click(s, dialog, "CONTROL_FUNCTION")
-        wait_for(lambda: s.accessible("check box", TEXT["FUNCTION_KEY"]).checked, 5,
+        wait_for(lambda: s.accessible("check box", TEXT["FUNCTION_KEY"]).checked, 10,
                  "the function page")
         s.xdotool("windowfocus", "--sync", dialog)
         s.xdotool("key", "Return", "Escape", "KP_Enter")
@@ -223,7 +223,7 @@ class KeyDialogTest(e2e.TestCase):
         s.xdotool("windowfocus", "--sync", dialog)
         s.xdotool("key", "F1", "Escape")
         table = s.accessible("table", TEXT["COMPOSITE_ACTION_LIST"])
-        wait_for(lambda: len(kd.table_rows(table)) == 4, 5, "F1 and Esc to be recorded")
+        wait_for(lambda: len(kd.table_rows(table)) == 4, 10, "F1 and Esc to be recorded")
         self.assertEqual([cells[0] for cells, _ in kd.table_rows(table)],
                          ["F1", "F1", "Esc", "Esc"])
         self.assertEqual(len(kd.opened(log)), 1, "F1 opened the help page while recording")
@@ -254,12 +254,12 @@ class KeyDialogTest(e2e.TestCase):
                                 ("CONTROL_FUNCTION", "FUNCTION_KEY", "function")):
             kd.click(s, dialog, tab)
             tab_box = s.accessible("check box", TEXT[name])
-            wait_for(lambda: tab_box.checked, 5, "the %s page" % page)
+            wait_for(lambda: tab_box.checked, 10, "the %s page" % page)
             self.assert_named(s, page)
         # The lists say what they choose, through their prompts.
         media = s.accessible("combo box", TEXT["MEDIA_PALYER_1"])
         kd.click(s, dialog, "CONTROL_MEDIA")
-        wait_for(lambda: media.showing, 5, "the media list")
+        wait_for(lambda: media.showing, 10, "the media list")
         self.assertIn(TEXT["MEDIA_EDIT_TISHI"], kd.labelled_by(media.node))
 
     def test_held_keys_record_once_and_a_press_without_release_is_marked(self):
@@ -277,7 +277,7 @@ class KeyDialogTest(e2e.TestCase):
         s.xdotool("keydown", "Shift_L")
         s.xdotool("key", "b")
         table = s.accessible("table", TEXT["COMPOSITE_ACTION_LIST"])
-        wait_for(lambda: len(kd.table_rows(table)) >= 5, 5, "five recorded actions")
+        wait_for(lambda: len(kd.table_rows(table)) >= 5, 10, "five recorded actions")
         kd.click(s, dialog, "FUNC_MACRO_RECORD")  # stops while Shift is held
         s.accessible("check box", TEXT["MACRO_ACTION_RECORD"])
         s.xdotool("keyup", "Shift_L")
@@ -296,7 +296,7 @@ class KeyDialogTest(e2e.TestCase):
         folder = Path(os.environ.get("KEYTUNE_SCREENSHOT_DIR") or s.dir)
         folder.mkdir(parents=True, exist_ok=True)
         # Let the pointer's hover look and a caret blink settle into a steady picture.
-        s.xdotool("mousemove", "--window", dialog, "--sync", 1, 1)
+        s.move_pointer(1, 1, dialog)
         time.sleep(0.15)
         path = s.screenshot(folder / ("dialog-%s.png" % name), dialog)
         self.assertGreater(path.stat().st_size, 5000)
@@ -307,7 +307,7 @@ class KeyDialogTest(e2e.TestCase):
         dialog = kd.open_dialog(s, KEY_A)
         s.xdotool("windowfocus", "--sync", dialog)
         s.xdotool("key", "Control_R")
-        wait_for(lambda: self.key_field(s) == "Right Ctrl", 5, "the captured key")
+        wait_for(lambda: self.key_field(s) == "Right Ctrl", 10, "the captured key")
         self.shot(s, dialog, "single-key")
 
         # The single-key page takes every key, so the mouse list is used with the mouse.
@@ -338,10 +338,10 @@ class KeyDialogTest(e2e.TestCase):
         s.xdotool("keyup", "Control_L")
         s.xdotool("keydown", "Shift_L")
         table = s.accessible("table", TEXT["COMPOSITE_ACTION_LIST"])
-        wait_for(lambda: len(kd.table_rows(table)) == 5, 5, "five recorded actions")
+        wait_for(lambda: len(kd.table_rows(table)) == 5, 10, "five recorded actions")
         self.shot(s, dialog, "macro-recording")
         s.xdotool("keyup", "Shift_L")
-        wait_for(lambda: len(kd.table_rows(table)) == 6, 5, "the Shift release")
+        wait_for(lambda: len(kd.table_rows(table)) == 6, 10, "the Shift release")
 
         s.xdotool("type", "--delay", "40", "Hello, keytune")
         wait_for(lambda: len(kd.table_rows(table)) >= 30, 10, "a long list")

@@ -46,7 +46,7 @@ def keep_picture(s, name, rect=None):
     """Saves the window (or part) into the session folder and, when asked, the screenshots
     folder; returns the path in the session folder."""
     # The pointer leaves the controls (a hovered control looks lit).
-    s.xdotool("mousemove", "--window", s.wait_for_window(), "--sync", 600, 25)
+    s.move_pointer(600, 25, s.wait_for_window())
     path = ls.crop_window(s, s.dir / name, rect)
     if SHOTS:
         Path(SHOTS).mkdir(parents=True, exist_ok=True)
@@ -90,7 +90,7 @@ class LightingPanelTest(e2e.TestCase):
         pictures = []
         for n in range(3):
             if pictures:
-                wait_for(lambda: ls.keyboard_picture(s) != pictures[-1], 5, "the preview to move")
+                wait_for(lambda: ls.keyboard_picture(s) != pictures[-1], 10, "the preview to move")
             path = keep_picture(s, "lighting-preview-%d.png" % (n + 1), ls.KEYBOARD_AREA)
             pictures.append(ls.keyboard_picture(s))
             self.assertTrue(path.stat().st_size > 0)
@@ -215,7 +215,7 @@ class LightingPanelTest(e2e.TestCase):
 
     def assert_preview_runs(self, s):
         first = ls.keyboard_picture(s)
-        wait_for(lambda: ls.keyboard_picture(s) != first, 5, "the preview to move")
+        wait_for(lambda: ls.keyboard_picture(s) != first, 10, "the preview to move")
         self.assertGreater(ls.wake_ups_during(s.keytune.pid, 0.5), QUIET_WAKE_UPS)
 
     def assert_preview_still(self, s, check_pixels=True):
@@ -301,7 +301,7 @@ class LightingPanelTest(e2e.TestCase):
                 ls.choose_mode(s, mode)
                 s.wait_trace_quiet()
                 for role, name in shown:
-                    wait_for(lambda: showing(role, name), 5, "%s %r to show" % (role, name))
+                    wait_for(lambda: showing(role, name), 10, "%s %r to show" % (role, name))
                 for role, name in hidden:
                     self.assertFalse(any(a.showing for a in s.accessibles(role)
                                          if a.name == name), "%s %r shows" % (role, name))
@@ -309,10 +309,10 @@ class LightingPanelTest(e2e.TestCase):
                 if mode == 6 and multi.checked:
                     # The single-colour look: the multi-colour switch off.
                     s.click("CONTROL_FYSJSStaPic")
-                    wait_for(lambda: not multi.checked, 5, "multi-colour off")
+                    wait_for(lambda: not multi.checked, 10, "multi-colour off")
                 if mode == 5 and not multi.checked:
                     s.click("CONTROL_HXsjsStaPic")
-                    wait_for(lambda: multi.checked, 5, "multi-colour on")
+                    wait_for(lambda: multi.checked, 10, "multi-colour on")
                 # The whole window where the keys show the mode, else the panel.
                 keep_picture(s, "lighting-%s.png" % picture,
                              None if mode in (1, 20) else ls.PANEL_AREA)

@@ -211,7 +211,7 @@ class MainWindowTest(e2e.TestCase):
         self.assertEqual([f.command for f in requests], [CMD_BEGIN, CMD_WRITE_PARAMS, CMD_END])
         self.assertIn("report rate 2", re.search(r"parameter block 2:.*", s.dump()).group(0))
         report3 = s.accessible("check box", "Report rate 3")
-        wait_for(lambda: report3.checked, 5, "report rate 3 to show as chosen")
+        wait_for(lambda: report3.checked, 10, "report rate 3 to show as chosen")
         self.assertFalse(s.accessible("check box", "Report rate 1").checked)
 
     def test_flip_buttons_fold_and_unfold_the_window_and_remember_it(self):

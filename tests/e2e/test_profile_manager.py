@@ -92,7 +92,7 @@ class ProfileManagerTest(e2e.TestCase):
 
         ps.check_row(s, 2)
         self.assertEqual([row[0] for row in ps.manager_rows(s)], [False, False, True])
-        wait_for(lambda: apply.enabled, 5, "Apply to be enabled")
+        wait_for(lambda: apply.enabled, 10, "Apply to be enabled")
         # A click on a checked mark leaves it checked: one row always is.
         ps.check_row(s, 2)
         self.assertEqual([row[0] for row in ps.manager_rows(s)], [False, False, True])
@@ -132,7 +132,7 @@ class ProfileManagerTest(e2e.TestCase):
         s.ctl("fault", "clear")
         wait_for(lambda: s.pixels(busy, main) == idle, 10, "the busy indicator to go away")
         apply = s.accessible("push button", "Apply")
-        wait_for(lambda: not apply.enabled, 5, "Apply to be disabled again")
+        wait_for(lambda: not apply.enabled, 10, "Apply to be disabled again")
         self.assert_profile_shown(s, 2)
         self.assert_switch_then_reload(s.requests(since=before), 1)
 
@@ -147,7 +147,7 @@ class ProfileManagerTest(e2e.TestCase):
         self.answer(s, "Yes")
         ps.wait_closed(s, manager, "the manager to close")
         self.assert_profile_shown(s, 2)
-        wait_for(lambda: not write.enabled, 5, "the main window's Apply to be disabled")
+        wait_for(lambda: not write.enabled, 10, "the main window's Apply to be disabled")
         requests = [f for f in s.wait_trace_quiet()[before:] if f.request]
         commands = [f.command for f in requests]
         # Profile 1's keys are written before the switch and the reload.
@@ -183,7 +183,7 @@ class ProfileManagerTest(e2e.TestCase):
         self.assertEqual(rows[4], (False, "Work", folder))
         self.assertEqual(listed.read_bytes(), b"not a profile")
         ps.check_row(s, 2)
-        s.xdotool("mousemove", "--window", manager, "--sync", 1, 1)
+        s.move_pointer(1, 1, manager)
         self.shot(s, "manager", manager)
 
         # Delete takes the selected row only.
@@ -232,14 +232,14 @@ class ProfileManagerTest(e2e.TestCase):
         submenu = ps.open_profile_menu(s)
         self.assertEqual(ps.checked_menu_entries(s, submenu), ([3], 4))
         s.xdotool("key", "Escape", "Escape")
-        wait_for(lambda: s.windows() == [main], 5, "the menus to close")
+        wait_for(lambda: s.windows() == [main], 10, "the menus to close")
 
     def make_pending_change(self, s):
         """Marks a key in the colour selection: a change the window has not written yet."""
         s.click("FUNC_SWITCH")
         s.click("KEY_01E")
         write = s.accessible("push button", "Write the changes to the keyboard")
-        wait_for(lambda: write.enabled, 5, "the main window's Apply to be enabled")
+        wait_for(lambda: write.enabled, 10, "the main window's Apply to be enabled")
         return write
 
     def answer(self, s, button):
@@ -257,7 +257,7 @@ class ProfileManagerTest(e2e.TestCase):
                 ps.choose_profile_entry(s, 2)
                 self.answer(s, answer)
                 self.assert_profile_shown(s, 2)
-                wait_for(lambda: not write.enabled, 5, "the main window's Apply to be disabled")
+                wait_for(lambda: not write.enabled, 10, "the main window's Apply to be disabled")
                 requests = [f for f in s.wait_trace_quiet()[before:] if f.request]
                 commands = [f.command for f in requests]
                 self.assertEqual([f.payload[ps.INFO_PROFILE_AT] for f in requests
