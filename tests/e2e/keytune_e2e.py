@@ -294,11 +294,47 @@ class MapWatcher:
         self.events = []
         self._snapshot = snapshot
         self._lock = threading.Lock()
+        self._probes = set()  # windows of the readiness probes, left out of events
+        self._seen = set()
         self._process = spawn(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
                               env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               text=True)
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
+        self._wait_ready(env)
+
+    def _wait_ready(self, env, timeout=30):
+        """Returns once xev gets the root's events: a map that comes earlier would
+        be missed. A probe window of a second xev is mapped until the watcher sees
+        it (a probe mapped too early is replaced by the next)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            probe = spawn(["stdbuf", "-oL", "xev", "-geometry", "1x1+0+0", "-event", "structure"],
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            try:
+                head = re.search(r"Outer window is (0x[0-9a-f]+)", probe.stdout.readline())
+                if head is None:
+                    raise RuntimeError("xev did not open its window")
+                window = int(head.group(1), 16)
+                with self._lock:
+                    # Its map may have come in before its id was known.
+                    self._probes.add(window)
+                    if any(e[2] == window for e in self.events):
+                        self._seen.add(window)
+                        self.events = [e for e in self.events if e[2] != window]
+                with contextlib.suppress(AssertionError):
+                    wait_for(lambda: window in self._seen or self._process.poll() is not None,
+                             min(1.0, max(deadline - time.monotonic(), 0.01)), "the probe")
+            finally:
+                end_process(probe)
+                probe.stdout.close()
+            if self._process.poll() is not None:
+                raise RuntimeError("xev -root ended")
+            if window in self._seen:
+                return
+            if time.monotonic() >= deadline:
+                raise AssertionError("timed out after %.1f s waiting for xev to watch the root"
+                                     % timeout)
 
     def _read(self):
         kind = None
@@ -310,9 +346,13 @@ class MapWatcher:
                 continue
             body = re.search(r"\bwindow (0x[0-9a-f]+)", line)
             if kind and body:
-                event = (stamp, kind, int(body.group(1), 16), self._snapshot())
+                window = int(body.group(1), 16)
+                snapshot = self._snapshot()
                 with self._lock:
-                    self.events.append(event)
+                    if window in self._probes:
+                        self._seen.add(window)
+                    else:
+                        self.events.append((stamp, kind, window, snapshot))
                 kind = None
 
     def maps(self, window=None, kind="MapNotify"):
