@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -42,6 +43,7 @@ constexpr const char* kMakerPages[3] = {
     "https://velkor.example/", "https://velkor.example/community", "https://velkor.example/news"};
 constexpr const char* kFirmwareUpdater = "KB-UPDATE-0102.exe";
 constexpr uint16_t kOldestFirmware = 0x0102;
+constexpr const char* kColourSheetNames[2] = {"main_color0.jpg", "main_color1.jpg"};
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -186,12 +188,16 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     QString failed;
     auto sheets = widgets::SkinSheets::load(
         skinFolder,
-        {"main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg", "Arrow.jpg",
-         "main_color0.jpg", "main_color1.jpg"},
+        {"main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg", "Arrow.jpg"},
         devicePixelRatioF(), &failed);
     if (!sheets)
         return fail("cannot load skin picture " + failed);
     sheets_ = *sheets;
+    // The two colour-selection sheets are decoded only while that mode is on
+    // (they are full-window pictures); here it is only made sure they exist.
+    for (const char* name : kColourSheetNames)
+        if (!QFileInfo::exists(skinFolder + name))
+            return fail("cannot load skin picture " + skinFolder + name);
     // The background is the normal sheet's picture: share it rather than
     // keep a second copy of the same file.
     if (settings::ReadSkinScreen(paths.mainSkinFile).main.value_or("") == "main_normal.jpg")
@@ -302,7 +308,7 @@ void CKeytuneDlg::placeControls() {
     keyButtons_->painting = [this] { return lightingPanel_ && lightingPanel_->paintingKeys(); };
     keyButtons_->PlaceKeyButtons(this, paths.mainSkinFile,
                                  {&sheets_[0], &sheets_[1], &sheets_[2], &sheets_[0], &sheets_[3]},
-                                 &sheets_[5], &sheets_[6]);
+                                 &colourSheets_[0], &colourSheets_[1]);
     for (int g = 0; g < 5; ++g) keyButtons_->gButton(g)->setCaptionFont(captionFont);
     connect(keyButtons_.get(), &keysui::KeyButtons::changed, this,
             [this] { setPendingChanges(true); });
@@ -496,8 +502,11 @@ void CKeytuneDlg::onInit() {
     };
     tray_.Create(qs(texts_.Text("KEYBOARD_TRAY_DESC")), CTrayIcon::kNoKeyboard);
     rememberedTray_ = CTrayIcon::kNoKeyboard;
+    // The menu checks the keyboard's current profile, which the arrival reads
+    // (and builds the menu again then): here the window thread must not ask
+    // the keyboard in the middle of the arrival's reads.
     if (profileLink_)
-        profileLink_->buildMenu();
+        profileLink_->buildMenu(false);
     initialised_ = true;
     hide();
 }
@@ -589,6 +598,8 @@ void CKeytuneDlg::onProfileArrived() {
         profile = 0;
     device::setCurrentProfileIndex(profile);
     showProfileButtons(profile);
+    if (profileLink_)
+        profileLink_->buildMenu();
     if (lightingPanel_)
         lightingPanel_->readOnArrival();
     else
@@ -745,7 +756,7 @@ void CKeytuneDlg::followKeyboardProfile() {
         else
             lighting_->ReadLighting();
         showReportRate(lighting_->state().reportRate);
-        keyButtons_->setColourSelectionMode(false);
+        setColourSelectionMode(false);
         labelSwitch();
     }
     showProfileButtons(profile);
@@ -962,7 +973,7 @@ void CKeytuneDlg::onProfileButton(int profile) {
         return;
     }
     showProfileButtons(profile);
-    keyButtons_->setColourSelectionMode(false);
+    setColourSelectionMode(false);
     labelSwitch();
     keyButtons_->ShowProfileAssignments();
 }
@@ -981,8 +992,21 @@ void CKeytuneDlg::onDefault() {
     onApply();
 }
 
+void CKeytuneDlg::setColourSelectionMode(bool on) {
+    const QString folder = qs(settings::GetProgramPaths().skinFolder);
+    for (int i = 0; i < 2; ++i) {
+        if (!on)
+            colourSheets_[i] = widgets::SkinSheet();
+        else if (colourSheets_[i].isNull())
+            if (auto sheet = widgets::LoadSkinPicture(folder, kColourSheetNames[i],
+                                                      devicePixelRatioF()))
+                colourSheets_[i] = *sheet;
+    }
+    keyButtons_->setColourSelectionMode(on);
+}
+
 void CKeytuneDlg::onSwitch() {
-    keyButtons_->setColourSelectionMode(!keyButtons_->colourSelectionMode());
+    setColourSelectionMode(!keyButtons_->colourSelectionMode());
     labelSwitch();
     keyButtons_->ShowProfileAssignments();
 }

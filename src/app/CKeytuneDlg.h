@@ -154,6 +154,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void showProfileButtons(int profile);
     void showReportRate(int rate);
     void showFirmwareVersion(uint16_t version);
+    void setColourSelectionMode(bool on);
     void hideToTray();
     void closeSecondaryDialogs();
     void updatePreviewTimer();
@@ -197,6 +198,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     std::unique_ptr<DeviceConnection> connection_;
 
     widgets::SkinSheets sheets_;
+    widgets::SkinSheet colourSheets_[2];  // unselected, selected
     std::map<int, widgets::CPngButton*> controls_;
     std::unique_ptr<keysui::KeyButtons> keyButtons_;
     std::unique_ptr<BusyIndicator> busy_;

@@ -24,7 +24,7 @@ profiles::ui::CKeytune_DlgProfile& ProfileManagerLink::dialog() {
     return *dialog_;
 }
 
-void ProfileManagerLink::buildMenu() {
+void ProfileManagerLink::buildMenu(bool askKeyboard) {
     if (!profileMenu_) {
         menu_ = std::make_unique<QMenu>();
         menu_->setObjectName("ProfileMenu");
@@ -40,10 +40,16 @@ void ProfileManagerLink::buildMenu() {
                              if (captionChanged)
                                  captionChanged(caption, toolTip);
                          });
-        profileMenu_->BuildProfileMenu(true, menu_.get());
+        if (askKeyboard)
+            profileMenu_->BuildProfileMenu(true, menu_.get());
+        else
+            profileMenu_->BuildProfileMenuUnread(true, menu_.get());
         return;
     }
-    profileMenu_->BuildProfileMenu(false);
+    if (askKeyboard)
+        profileMenu_->BuildProfileMenu(false);
+    else
+        profileMenu_->BuildProfileMenuUnread(false);
 }
 
 void ProfileManagerLink::open() {

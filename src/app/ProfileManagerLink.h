@@ -34,7 +34,9 @@ class ProfileManagerLink : public ProfileManagerView {
 
     // Creates the profile menu (the first time) or refills it; the caption
     // and tooltip of the profile button follow through `captionChanged`.
-    void buildMenu();
+    // askKeyboard false: the keyboard's profile is not asked for (the default
+    // entry is checked until the next build).
+    void buildMenu(bool askKeyboard = true);
     QMenu* menu() const { return menu_.get(); }
     profiles::ui::ProfileMenu* profileMenu() const { return profileMenu_.get(); }
     std::function<void(const QString& caption, const QString& toolTip)> captionChanged;

@@ -27,6 +27,14 @@ QString ProfileMenu::entryText(int profile) const {
 }
 
 void ProfileMenu::BuildProfileMenu(bool create, QMenu* menu) {
+    build(create, menu, true);
+}
+
+void ProfileMenu::BuildProfileMenuUnread(bool create, QMenu* menu) {
+    build(create, menu, false);
+}
+
+void ProfileMenu::build(bool create, QMenu* menu, bool askKeyboard) {
     if ((create || !menu_) && menu && menu != menu_) {
         disconnect(triggered_);
         menu_ = menu;
@@ -72,7 +80,7 @@ void ProfileMenu::BuildProfileMenu(bool create, QMenu* menu) {
 
     // The check goes by position: the profile's entry follows the default
     // entry and the separator.
-    const int current = session_.keyboard.GetCurrentProfile();
+    const int current = askKeyboard ? session_.keyboard.GetCurrentProfile() : -1;
     const QList<QAction*> actions = menu_->actions();
     const qsizetype position = current >= 0 ? current + 2 : 0;
     QAction* checked = position < actions.size() ? actions[position] : actions[0];

@@ -35,6 +35,9 @@ class ProfileMenu : public QObject {
     // entry (the default entry while the keyboard gives no profile) and
     // announces the profile button's caption and tooltip.
     void BuildProfileMenu(bool create, QMenu* menu = nullptr);
+    // The same where the keyboard must not be asked (its current profile is
+    // not known yet): the default entry is checked.
+    void BuildProfileMenuUnread(bool create, QMenu* menu = nullptr);
 
     QMenu* menu() const { return menu_; }
     QString caption() const { return caption_; }
@@ -54,6 +57,7 @@ class ProfileMenu : public QObject {
     void profileButtonTextChanged(const QString& caption, const QString& toolTip);
 
   private:
+    void build(bool create, QMenu* menu, bool askKeyboard);
     QString entryText(int profile) const;
     QString text(std::string_view key) const;
 
