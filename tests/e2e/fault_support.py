@@ -153,7 +153,12 @@ def window_responds(s, timeout=10):
     """The window is mapped and a click on a harmless control takes effect in time.
 
     The Switch button toggles between assigning and selecting keys; its caption
-    (its accessible name) changes at once. A second click puts it back."""
+    (its accessible name) changes at once. A second click puts it back.
+
+    The window drops clicks while a keyboard write is still finishing (after
+    its last frame it still saves files), so a click that changed nothing is
+    given again, each time from the caption as it is then; the window must
+    answer within `timeout` all the same."""
     s.wait_for_window(timeout)
     assign, select = lang_text("MAIN_SWITCH_FUNCTION_TEXT"), lang_text("MAIN_SWITCH_COLOR_TEXT")
     switch = s.accessible("push button", assign, timeout).node
@@ -162,9 +167,15 @@ def window_responds(s, timeout=10):
         switch.clear_cache()
         return switch.name
     for count, wanted in ((1, select), (2, assign)):
-        click(s, "FUNC_SWITCH")
-        wait_for(lambda: caption() == wanted, timeout,
-                 "the Switch button to answer click %d" % count)
+        deadline = time.monotonic() + timeout
+
+        def answered():
+            if caption() == wanted:
+                return True
+            click(s, "FUNC_SWITCH")
+            return holds_for(lambda: caption() != wanted,
+                             min(2.0, max(deadline - time.monotonic(), 0.1))) is False
+        wait_for(answered, timeout, "the Switch button to answer click %d" % count, interval=0)
 
 
 def import_through_menu(s, path):
