@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace widgets {
 
@@ -24,9 +25,25 @@ namespace {
 // folder that lives as long as the style.
 class StylePictures {
   public:
-    StylePictures() : dir_(Location() + QStringLiteral("/keytune-style-XXXXXX")) {
-        if (!dir_.isValid()) {
-            return;
+    StylePictures() {
+        // The runtime folder is private to the user and cleared at log-out;
+        // the temporary folder serves where it is missing or full.
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        for (const QString& place : {runtime, QDir::tempPath()}) {
+            if (!place.isEmpty() && write(place + QStringLiteral("/keytune-style-XXXXXX"))) {
+                return;
+            }
+        }
+    }
+
+    // The folder, or "" when the pictures could not be written.
+    QString folder() const { return dir_ ? dir_->path() : QString(); }
+
+  private:
+    bool write(const QString& folderTemplate) {
+        auto dir = std::make_unique<QTemporaryDir>(folderTemplate);
+        if (!dir->isValid()) {
+            return false;
         }
         const QPointF chevron[] = {{1.5, 4}, {6, 8.5}, {10.5, 4}};
         const QPointF tick[] = {{2.2, 6.2}, {4.9, 8.9}, {9.9, 3.4}};
@@ -56,26 +73,16 @@ class StylePictures {
                 const QString name =
                     QString::fromLatin1(picture.name) +
                     (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-                if (!image.save(dir_.filePath(name))) {
-                    dir_.remove();
-                    return;
+                if (!image.save(dir->filePath(name))) {
+                    return false;  // the folder goes with `dir`
                 }
             }
         }
-        ok_ = true;
+        dir_ = std::move(dir);
+        return true;
     }
 
-    // The folder, or "" when the pictures could not be written.
-    QString folder() const { return ok_ ? dir_.path() : QString(); }
-
-  private:
-    static QString Location() {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return runtime.isEmpty() ? QDir::tempPath() : runtime;
-    }
-
-    QTemporaryDir dir_;
-    bool ok_ = false;
+    std::unique_ptr<QTemporaryDir> dir_;
 };
 
 // Fusion with the skin's arrows: the style sheet cannot draw a triangle, and

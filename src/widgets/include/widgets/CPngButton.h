@@ -36,7 +36,8 @@ struct ButtonState {
 };
 
 // The picture for a state; the first rule that matches wins: disabled,
-// selection marking, pressed, hover, checked, normal.
+// selection marking, pressed, hover, checked, normal. So a checked toggle
+// under the pointer shows its hover picture, as skins are drawn for.
 ButtonPicture ChooseButtonPicture(const ButtonState& state);
 
 class CPngButton : public QAbstractButton {
