@@ -28,7 +28,7 @@ class ActionEditDelegate : public QStyledItemDelegate {
         onDelayTooLong_ = std::move(callback);
     }
 
-    // A style sheet for the drop-down editors (the dialog's list arrows).
+    // A style sheet for the drop-down editors (how their lists drop down).
     void setEditorStyleSheet(const QString& sheet) { editorStyle_ = sheet; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
