@@ -242,9 +242,13 @@ TEST_F(HidServLibraryTest, ArrivalAndRemovalReachEveryStandingReadWithItsCount) 
     peer_ = std::make_unique<FakeKeyboardPeer>(socketPath_);
     peer_->listen();
     EXPECT_TRUE(waitForCount(kControl, 1));
-    auto events = EventLog::instance().events();
     for (uint32_t tag : {HIDSERV_TAG_CONS, HIDSERV_TAG_CTRL, kTagKeyboard}) {
-        EXPECT_TRUE(waitForCountEvent(tag, 1));
+        // The count can change before the events are out; the first arrival's
+        // count of 1 is there already, so the wait is for the third event.
+        EXPECT_TRUE(EventLog::instance().waitFor([tag](const auto& events) {
+            return EventLog::withTag(events, tag, HIDSERV_EVENT_DEVICE_COUNT).size() >= 3;
+        })) << std::hex
+            << tag;
         std::vector<uint32_t> counts;
         for (const auto& event :
              EventLog::withTag(EventLog::instance().events(), tag, HIDSERV_EVENT_DEVICE_COUNT))
