@@ -292,7 +292,9 @@ TEST_F(MainWindow, ApplyWritesOffTheWindowThreadWithTheBusyIndicatorShowing) {
     EXPECT_TRUE(windowThreadRan);
     EXPECT_TRUE(sawBusy);
     EXPECT_FALSE(window->pendingChanges());
-    EXPECT_FALSE(window->control(ids::kApply)->isEnabled());
+    // The write's worker disables Apply through a call posted to the window
+    // thread, which can still be queued when the write returns.
+    EXPECT_TRUE(WaitFor([&] { return !window->control(ids::kApply)->isEnabled(); }));
     ASSERT_TRUE(WaitFor([&] { return !window->busyIndicator()->visible(); }, 2000));
 }
 
