@@ -182,14 +182,14 @@ class Shooter:
     def park(self):
         """Moves the pointer off Keytune's windows (no hover looks in the pictures)."""
         width, height = (int(v) for v in self.s.screen.split("x")[:2])
-        self.s.xdotool("mousemove", "--sync", width - 1, height - 1)
+        self.s.move_pointer(width - 1, height - 1)
 
     def click_accessible(self, role, name):
         """Clicks the centre of a control found through AT-SPI (screen coordinates)."""
         import pyatspi
         node = self.s.accessible(role, name).node
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        self.s.xdotool("mousemove", "--sync", box.x + box.width // 2, box.y + box.height // 2)
+        self.s.move_pointer(box.x + box.width // 2, box.y + box.height // 2)
         self.s.xdotool("click", 1)
 
     def type_keys(self, window, *keys, delay_ms=90):
@@ -376,7 +376,7 @@ def tour(out, only):
         before = set(s.windows())
         s.click("CONTROL_MENU")
         menu = shot.new_window(before, what="the menu")
-        s.xdotool("mousemove", "--window", menu, "--sync", 40, 16)
+        s.move_pointer(40, 16, menu)
         submenu = shot.new_window(before | {menu}, what="the Profiles submenu")
         boxes = [s.geometry(w) for w in (menu, submenu)]
         left = min(b[0] for b in boxes)
