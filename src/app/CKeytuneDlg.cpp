@@ -1206,6 +1206,9 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
     worker.join();
+    // What the worker posted to the window (the Apply button's state, say)
+    // is shown before the caller goes on.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     qApp->removeEventFilter(this);
     busy_->end();
     writing_ = false;
