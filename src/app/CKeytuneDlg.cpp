@@ -815,11 +815,6 @@ void CKeytuneDlg::rebuildProfileMenu() {
     });
 }
 
-void CKeytuneDlg::refreshPanel() {
-    if (lightingPanel_)
-        lightingPanel_->refresh();
-}
-
 void CKeytuneDlg::closeSecondaryDialogs() {
     if (about_)
         about_->close();

@@ -158,7 +158,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void hideToTray();
     void closeSecondaryDialogs();
     void updatePreviewTimer();
-    void refreshPanel();
     void createSecondaryWindows();
     // The profile buttons, the lighting and the key buttons follow the
     // keyboard's current profile after a switch made elsewhere (the profile

@@ -20,10 +20,6 @@ bool LightingPanelLink::isShown() const {
     return panel_->isShown();
 }
 
-void LightingPanelLink::refresh() {
-    panel_->RefreshPanel();
-}
-
 void LightingPanelLink::hidePanel() {
     panel_->HidePanel();
 }

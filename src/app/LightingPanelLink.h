@@ -28,7 +28,6 @@ class LightingPanelLink : public LightingPanelView, public lighting::ui::Lightin
 
     // LightingPanelView
     bool isShown() const override;
-    void refresh() override;
     void hidePanel() override;
     void restoreDefaults() override;
     void previewTick() override;

@@ -12,8 +12,6 @@ class LightingPanelView {
   public:
     virtual ~LightingPanelView() = default;
     virtual bool isShown() const = 0;
-    // Shows the state just read from the keyboard.
-    virtual void refresh() = 0;
     virtual void hidePanel() = 0;
     // Default's Yes while the panel is shown.
     virtual void restoreDefaults() = 0;
