@@ -211,6 +211,17 @@ def wait_for(predicate, timeout=10.0, what="the condition", interval=0.02):
         time.sleep(interval)
 
 
+def reads_cover(frames, size):
+    """Whether the frames' offsets and lengths cover bytes 0..size contiguously
+    and in order."""
+    at = 0
+    for frame in frames:
+        if frame.offset != at:
+            return False
+        at += frame.length
+    return at == size
+
+
 def holds_for(predicate, seconds, interval=0.02):
     """True when `predicate` stays true for `seconds` (a check that something does not happen)."""
     deadline = time.monotonic() + seconds
@@ -631,6 +642,13 @@ class Session:
 
     def wait_for_window(self, timeout=20):
         return wait_for(self.main_window, timeout, "Keytune's main window to be mapped")
+
+    def settle_arrival(self, timeout=20):
+        """Waits for the window and for the end of the arrival's reads (its last
+        step reads the lighting)."""
+        self.wait_for_window()
+        wait_for(lambda: self.requests(CMD_READ_PARAMS), timeout, "the arrival's lighting read")
+        self.wait_trace_quiet()
 
     def wait_hidden(self, timeout=10):
         wait_for(lambda: self.main_window() is None, timeout, "Keytune's main window to hide")

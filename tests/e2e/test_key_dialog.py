@@ -15,7 +15,7 @@ from pathlib import Path
 
 import keytune_e2e as e2e
 import key_dialog_support as kd
-from keytune_e2e import (CMD_BEGIN, CMD_END, CMD_READ_PARAMS, CMD_WRITE_KEYMAP, CMD_WRITE_MACROS,
+from keytune_e2e import (CMD_BEGIN, CMD_END, CMD_WRITE_KEYMAP, CMD_WRITE_MACROS,
                          holds_for, wait_for)
 
 TEXT = kd.texts()
@@ -34,9 +34,7 @@ class KeyDialogTest(e2e.TestCase):
 
     def start(self, **options):
         s = self.session(**options)
-        s.wait_for_window()
-        wait_for(lambda: s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
-        s.wait_trace_quiet()
+        s.settle_arrival()
         return s
 
     def key_field(self, s):

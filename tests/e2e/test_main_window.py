@@ -21,16 +21,6 @@ REPORT_RATE_AT = 15  # in a parameter block
 NOT_SHOWN_FOR = 0.8
 
 
-def covered(frames, size):
-    """Whether reads cover 0..size contiguously and in order."""
-    at = 0
-    for frame in frames:
-        if frame.offset != at:
-            return False
-        at += frame.length
-    return at == size
-
-
 class MainWindowTest(e2e.TestCase):
 
     def wait_arrival_done(self, s):
@@ -63,12 +53,12 @@ class MainWindowTest(e2e.TestCase):
         # Then the factory key map, in pieces from 0 to its end, and the macro capacity
         # from the information block.
         default_map = [f for f in requests if f.command == CMD_READ_DEFAULT_KEYMAP]
-        self.assertTrue(covered(default_map, KEY_MAP_SIZE), default_map)
+        self.assertTrue(e2e.reads_cover(default_map, KEY_MAP_SIZE), default_map)
         last_default = len(commands) - 1 - commands[::-1].index(CMD_READ_DEFAULT_KEYMAP)
         self.assertIn(CMD_READ_INFO, commands[last_default:])
         # Then the three profiles' key maps, and last the lighting.
         key_maps = [f for f in requests if f.command == CMD_READ_KEYMAP]
-        self.assertTrue(covered(key_maps, 3 * KEY_MAP_SIZE), key_maps)
+        self.assertTrue(e2e.reads_cover(key_maps, 3 * KEY_MAP_SIZE), key_maps)
         first_map = commands.index(CMD_READ_KEYMAP)
         self.assertGreater(first_map, commands.index(CMD_READ_INFO, last_default))
         self.assertIn(CMD_READ_PARAMS, commands[first_map:])

@@ -16,7 +16,7 @@ from pathlib import Path
 
 import keytune_e2e as e2e
 import profile_support as ps
-from keytune_e2e import (CMD_READ_KEYMAP, CMD_READ_MACROS, CMD_READ_PARAMS, CMD_WRITE_INFO,
+from keytune_e2e import (CMD_READ_KEYMAP, CMD_READ_MACROS, CMD_WRITE_INFO,
                          CMD_WRITE_KEYMAP, holds_for, wait_for)
 from profile_support import PROFILE_INI
 
@@ -25,23 +25,11 @@ SWITCH_QUESTION = ("Some changes have not been written to the keyboard yet. Writ
                    "current profile before switching? Choose No to discard them.")
 
 
-def covered(frames, size):
-    """Whether reads cover 0..size contiguously and in order."""
-    at = 0
-    for frame in frames:
-        if frame.offset != at:
-            return False
-        at += frame.length
-    return at == size
-
-
 class ProfileManagerTest(e2e.TestCase):
 
     def start(self, **options):
         s = self.session(**options)
-        s.wait_for_window()
-        wait_for(lambda: s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
-        s.wait_trace_quiet()
+        s.settle_arrival()
         return s
 
     def shot(self, s, name, window=None, region=None):
@@ -74,7 +62,7 @@ class ProfileManagerTest(e2e.TestCase):
         commands = [f.command for f in after]
         first_macro = commands.index(CMD_READ_MACROS)
         self.assertEqual(set(commands[:first_macro]), {CMD_READ_KEYMAP}, after[:first_macro])
-        self.assertTrue(covered(after[:first_macro], 3 * ps.KEY_MAP_SIZE), after[:first_macro])
+        self.assertTrue(e2e.reads_cover(after[:first_macro], 3 * ps.KEY_MAP_SIZE), after[:first_macro])
         self.assertEqual((after[first_macro].offset, after[first_macro].length), (0, 16))
 
     # ---------------------------------------------------------------- manager ---
