@@ -31,7 +31,7 @@ endfunction()
 # folder through KEYTUNE_STAGE_DIR.
 function(keytune_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PrivateKeyboardLock.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KEYTUNE_STAGE_DIR="${KEYTUNE_STAGE_DIR}"

@@ -27,7 +27,7 @@ constexpr uint8_t kLargestCapacityUnits = 255;  // 32640 bytes
 class QuietPrompts : public keys::Prompts {
   public:
     void showMessage(std::string_view, bool, const std::optional<std::string>&) override {}
-    bool askYesNo(std::string_view) override { return false; }
+    bool askYesNo(std::string_view, const std::optional<std::string>&) override { return false; }
     std::string text(std::string_view) override { return "Macro "; }
 };
 

@@ -15,7 +15,7 @@ namespace {
 class SilentPrompts : public keys::Prompts {
   public:
     void showMessage(std::string_view, bool, const std::optional<std::string>&) override {}
-    bool askYesNo(std::string_view) override { return false; }
+    bool askYesNo(std::string_view, const std::optional<std::string>&) override { return false; }
     std::string text(std::string_view) override { return {}; }
 };
 

@@ -25,6 +25,7 @@
 #include "WindowMessages.h"
 #include "device/CurrentProfileIndex.h"
 #include "device/DeviceCommands.h"
+#include "device/KeyboardLock.h"
 #include "device/ResultCodes.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageTables.h"
@@ -98,6 +99,8 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
             lightingPanel_->previewTick();
     });
     connect(&tray_, &CTrayIcon::command, this, &CKeytuneDlg::onCommand);
+    connect(&journalWatch_, &QFileSystemWatcher::fileChanged, this,
+            [this] { onJournalChanged(); });
 
     chooseProfileFile = [this](bool save) {
         const QString filter = QStringLiteral("Keytune profile (*.kpf);;All files (*)");
@@ -176,6 +179,13 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     link_->updateState(
         [this](device::DeviceLinkState& state) { state.firstShowDone = startInTray_ ? 1 : 0; });
     link_->StartDeviceLink();
+    // Another Keytune program's writes show in the keyboard lock's journal.
+    if (const QString journal = qs(link_->commands().keyboardLock().path()); !journal.isEmpty()) {
+        if (!QFileInfo::exists(journal)) {
+            device::KeyboardLockHold hold(&link_->commands().keyboardLock());
+        }
+        journalWatch_.addPath(journal);
+    }
 
     // The working store starts as the default profile.
     {
@@ -593,6 +603,9 @@ void CKeytuneDlg::onProfileArrived() {
     if (ended_)
         return;
     profiles::ReloadOnArrival(*session_);
+    // A write that did not finish, or memory that does not read back whole,
+    // is told now, with the choice to restore the last complete copy.
+    runLongWrite([this] { profiles::OfferRepair(*session_); });
     int profile = keyboard_->GetCurrentProfile();
     if (profile < 0 || profile > 2)
         profile = 0;
@@ -915,6 +928,9 @@ void CKeytuneDlg::onCommand(int id) {
         case ids::kAutostartCommand:
             toggleAutostart();
             break;
+        case ids::kReadAgainCommand:
+            onReadAgain();
+            break;
         case ids::kOpenCommand:
             onOpen();
             break;
@@ -1025,6 +1041,7 @@ void CKeytuneDlg::onMenuButton() {
     }
     add(ids::kImportCommand, "MENU_1");
     add(ids::kExportCommand, "MENU_2");
+    add(ids::kReadAgainCommand, "MAIN_MENU_READ_AGAIN");
     QAction* autostart = add(ids::kAutostartCommand, "MAIN_MENU_AUTOSTART");
     autostart->setCheckable(true);
     autostart->setChecked(QFile::exists(autostartFile()));
@@ -1056,7 +1073,61 @@ void CKeytuneDlg::onExport() {
     const QString path = chooseProfileFile(true);
     if (path.isEmpty())
         return;
-    profiles::ExportProfileFile(*session_, std::filesystem::path(path.toStdString()));
+    if (!profiles::ExportProfileFile(*session_, std::filesystem::path(path.toStdString())))
+        prompts_.showMessage("EXPORT_WRITE_FAILED", false, path.toStdString());
+}
+
+void CKeytuneDlg::onReadAgain() {
+    if (pending_ && !askYesNo(qs(texts_.Text("KEYBOARD_CHANGED_ELSEWHERE"))))
+        return;
+    runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
+    if (ended_)
+        return;
+    if (lightingPanel_)
+        lightingPanel_->readAgain();
+    else
+        lighting_->ReadLighting();
+    showReportRate(lighting_->state().reportRate);
+    followKeyboardProfile();
+    keyButtons_->ShowProfileAssignments();
+}
+
+void CKeytuneDlg::onJournalChanged() {
+    // A file replaced under the watch is watched again.
+    const QString journal = qs(link_ ? link_->commands().keyboardLock().path() : std::string());
+    if (!journal.isEmpty() && !journalWatch_.files().contains(journal))
+        journalWatch_.addPath(journal);
+    if (ended_ || writing_ || followingJournal_ || !initialised_ || !link_ ||
+        link_->state().lastDeviceCount <= 0)
+        return;
+    device::KeyboardLock& lock = link_->commands().keyboardLock();
+    uint32_t changed = 0;
+    {
+        device::KeyboardLockHold hold(&lock, std::chrono::milliseconds(0));
+        if (!hold) {
+            // Another program is in the middle of its operation: look again
+            // once it is done (its release changes nothing in the file).
+            QTimer::singleShot(200, this, [this] { onJournalChanged(); });
+            return;
+        }
+        changed = lock.changedElsewhere(device::REGION_ALL);
+    }
+    if (changed == 0)
+        return;
+    followingJournal_ = true;
+    if (changed & device::REGION_ASSIGNMENTS) {
+        bool reread = false;
+        runLongWrite([this, &reread] { reread = profiles::FollowChangesElsewhere(*session_); });
+        if (reread && !ended_)
+            keyButtons_->ShowProfileAssignments();
+    }
+    if (!ended_ && (changed & device::REGION_CURRENT_PROFILE)) {
+        link_->commands().InvalidateProfileCache();
+        followKeyboardProfile();
+    }
+    if (!ended_ && (changed & device::REGION_LIGHTING))
+        lightingReread_.start(0);
+    followingJournal_ = false;
 }
 
 void CKeytuneDlg::toggleAutostart() {

@@ -8,6 +8,7 @@
 // worker thread while the window keeps painting with its input blocked.
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -175,6 +176,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onMenuButton();
     void onImport();
     void onExport();
+    // "Read the keyboard again": the key configuration and the lighting.
+    void onReadAgain();
+    // The keyboard lock's journal changed: another program may have written
+    // the keyboard, and what the window shows follows it.
+    void onJournalChanged();
     void toggleAutostart();
     void openHelp();
     void openAbout();
@@ -217,6 +223,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     ProfileManagerView* profileManager_ = nullptr;
 
     QTimer lightingReread_;  // timer 1051
+    QFileSystemWatcher journalWatch_;
+    bool followingJournal_ = false;
     QTimer previewTimer_;    // timer 1052
 
     std::atomic<bool> pending_{false};

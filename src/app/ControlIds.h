@@ -34,6 +34,7 @@ constexpr int kVersion = 1300;  // the version picture; no command
 constexpr int kImportCommand = 32776;
 constexpr int kExportCommand = 32777;
 constexpr int kAutostartCommand = 32778;
+constexpr int kReadAgainCommand = 32779;
 constexpr int kOpenCommand = 32771;
 constexpr int kAboutCommand = 32773;
 constexpr int kExitCommand = 32774;

@@ -55,8 +55,12 @@ void MessageBoxPrompts::showMessage(std::string_view key, bool topMost,
         stopping_);
 }
 
-bool MessageBoxPrompts::askYesNo(std::string_view key) {
-    const QString text = QString::fromStdString(texts_.Text(key));
+bool MessageBoxPrompts::askYesNo(std::string_view key,
+                                 const std::optional<std::string>& formatArgument) {
+    std::string message = texts_.Text(key);
+    if (formatArgument)
+        message = settings::FormatText(message, {*formatArgument});
+    const QString text = QString::fromStdString(message);
     QWidget* window = window_.data();
     if (!window)
         return false;

@@ -22,7 +22,8 @@ class MessageBoxPrompts : public keys::Prompts {
 
     void showMessage(std::string_view key, bool topMost,
                      const std::optional<std::string>& formatArgument) override;
-    bool askYesNo(std::string_view key) override;
+    bool askYesNo(std::string_view key,
+                  const std::optional<std::string>& formatArgument = std::nullopt) override;
     std::string text(std::string_view key) override { return texts_.Text(key); }
 
     // The same, for the window's own messages (called on the window thread).

@@ -12,6 +12,8 @@
 #include "KeyboardReads.h"
 #include "ProfileFile.h"
 #include "ProfileOperations.h"
+#include "device/KeyboardLock.h"
+#include "device/ResultCodes.h"
 #include "keys/KeyCatalogue.h"
 #include "settings/LanguageTables.h"
 #include "settings/SettingsPaths.h"
@@ -34,8 +36,11 @@ class ConsolePrompts : public keys::Prompts {
         std::fprintf(stderr, "%s\n", message.c_str());
         ++shown;
     }
-    bool askYesNo(std::string_view key) override {
-        std::fprintf(stderr, "%s [No]\n", text(key).c_str());
+    bool askYesNo(std::string_view key, const std::optional<std::string>& argument) override {
+        std::string question = text(key);
+        if (argument)
+            question = settings::FormatText(question, {*argument});
+        std::fprintf(stderr, "%s [No]\n", question.c_str());
         return false;
     }
     std::string text(std::string_view key) override { return settings::LoadTextString(key); }
@@ -73,11 +78,99 @@ int exportCommand(cli::CliContext& context) {
     keys::ConfigModel model;
     ConsolePrompts prompts;
     profiles::ReadArrivalData(model, keyboard, prompts);
-    if (!profiles::ReadKeyboardIntoFile(model, keyboard, prompts, path)) {
+    const profiles::ConfigurationRead read =
+        profiles::ReadKeyboardConfiguration(model, keyboard, prompts);
+    if (read.busy)
+        return cli::fail("export: " + std::string(device::resultReason(device::RESULT_BUSY)));
+    // A file is written only from a configuration known whole: a copy of a
+    // half-written keyboard would pass for a good profile later.
+    if (read.outcome != profiles::ReadOutcome::Unreadable && !read.whole())
+        return cli::fail("export: the keyboard's memory is not whole (" +
+                         profiles::DescribeRegions(prompts, read.damaged | read.unfinished) +
+                         "); nothing was written. See keytune-cli check and keytune-cli restore");
+    if (read.outcome != profiles::ReadOutcome::Read ||
+        !profiles::writeAtomically(path, read.file)) {
         if (!model.defaultKeyMap.fromKeyboard())
             prompts.showMessage("KEYMAP_DEFAULT_UNREAD", false, std::nullopt);
         return cli::fail("export: the keyboard's configuration could not be read into " + path);
     }
+    return 0;
+}
+
+// Exit status of check for a keyboard whose memory is not whole.
+constexpr int kExitNotWhole = 3;
+
+int checkCommand(cli::CliContext& context) {
+    if (!context.args.empty())
+        return cli::fail("usage: keytune-cli check");
+    settings::SetProgramFolder(context.programFolder);
+    cli::DeviceSession device;
+    if (int status = device.open(context))
+        return status;
+    profiles::DeviceKeyboardCommands keyboard(device.commands());
+    keys::ConfigModel model;
+    ConsolePrompts prompts;
+    profiles::ReadArrivalData(model, keyboard, prompts);
+    const profiles::ConfigurationRead read =
+        profiles::ReadKeyboardConfiguration(model, keyboard, prompts);
+    if (read.busy)
+        return cli::fail("check: " + std::string(device::resultReason(device::RESULT_BUSY)));
+    if (read.outcome == profiles::ReadOutcome::Unreadable)
+        return cli::fail("check: the keyboard's key maps and macros could not be read");
+    // What the journal says about the lighting, which has no format to check.
+    uint32_t unfinished = read.unfinished;
+    {
+        device::KeyboardLockHold hold(&device.commands().keyboardLock());
+        if (hold)
+            unfinished |= device.commands().keyboardLock().journal().unfinished &
+                          device::REGION_LIGHTING;
+    }
+    auto line = [&](const std::string& name, uint32_t region) {
+        const char* state = (read.damaged & region)  ? "not whole (its bytes do not add up)"
+                            : (unfinished & region) ? "not whole (a write to it did not finish)"
+                                                    : "whole";
+        std::printf("%-32s %s\n", (name + ":").c_str(), state);
+    };
+    for (int p = 0; p < keys::kProfileCount; ++p)
+        line("key map of profile " + std::to_string(p), device::keyMapRegion(p));
+    line("macros", device::REGION_MACROS);
+    line("lighting settings", device::REGION_PARAMETERS);
+    line("key colours", device::REGION_KEY_COLOURS);
+    if ((read.damaged | unfinished) == 0) {
+        std::printf("the keyboard's memory is whole\n");
+        return 0;
+    }
+    std::printf("the keyboard's memory is not whole: keytune-cli restore writes back the last "
+                "configuration known complete on it\n");
+    return kExitNotWhole;
+}
+
+int restoreCommand(cli::CliContext& context) {
+    if (context.args.size() > 1)
+        return cli::fail("usage: keytune-cli restore [FILE]");
+    settings::SetProgramFolder(context.programFolder);
+    const profiles::ProfileLocations locations =
+        profiles::defaultProfileLocations(context.programFolder);
+    const std::filesystem::path source =
+        context.args.empty() ? profiles::CachePath(locations) : std::filesystem::path(context.args[0]);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error))
+        return cli::fail("restore: " + source.string() +
+                         ": no complete configuration of this keyboard to restore");
+    cli::DeviceSession device;
+    if (int status = device.open(context))
+        return status;
+    profiles::DeviceKeyboardCommands keyboard(device.commands());
+    keys::ConfigModel model;
+    profiles::CreateDefaultProfile(model.working);
+    ConsolePrompts prompts;
+    ConsoleHost host;
+    profiles::ReadArrivalData(model, keyboard, prompts);
+    profiles::ConfigSession session{model, keyboard, prompts, host, locations};
+    if (!profiles::ImportProfileFile(session, source))
+        return cli::fail("restore: " + source.string() + " was not written to the keyboard");
+    std::printf("restored the key maps of all profiles and the macros from %s\n",
+                source.c_str());
     return 0;
 }
 
@@ -264,6 +357,15 @@ cli::CliCommandRegistration showRegistration("show",
                                              "  keytune-cli show FILE            list a profile "
                                              "file: assigned keys per profile and the macros",
                                              &showCommand);
+cli::CliCommandRegistration checkRegistration(
+    "check",
+    "  keytune-cli check                is the keyboard's memory whole (exit 3 when it is not)",
+    &checkCommand);
+cli::CliCommandRegistration restoreRegistration(
+    "restore",
+    "  keytune-cli restore [FILE]       write back the last configuration known complete on "
+    "the keyboard (or FILE)",
+    &restoreCommand);
 cli::CliCommandRegistration newRegistration(
     "new", "  keytune-cli new FILE             create a default profile file", &newCommand);
 

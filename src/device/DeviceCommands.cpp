@@ -104,6 +104,10 @@ int DeviceCommands::GetCurrentProfile() {
 
 int DeviceCommands::GetCurrentProfile(int& result) {
     result = RESULT_OK;
+    KeyboardLockHold hold(&lock_);
+    // Another program switched the keyboard: the cached answer is its past.
+    if (hold && lock_.changedElsewhere(REGION_CURRENT_PROFILE) != 0)
+        profileCache_.store(-1);
     int cached = profileCache_.load();
     if (cached != -1)
         return cached;
@@ -113,6 +117,8 @@ int DeviceCommands::GetCurrentProfile(int& result) {
         return -1;
     int profile = info[kDeviceInfoProfileAt];
     profileCache_.store(profile);
+    if (hold)
+        lock_.noteCurrent(REGION_CURRENT_PROFILE);
     return profile;
 }
 
@@ -121,12 +127,19 @@ int DeviceCommands::SetCurrentProfile(int profile) {
     // information block would leave it on a profile that does not exist.
     if (!validProfile(profile))
         return RESULT_BAD_PROFILE;
+    // The block is read, changed and written back whole: no other program's
+    // write of it may come between.
+    KeyboardLockHold hold(&lock_);
+    if (!hold)
+        return RESULT_BUSY;
     uint8_t info[kDeviceInfoSize] = {};
     int result = ReadDeviceInfo(info);
     if (result != RESULT_OK)
         return result;
     info[kDeviceInfoProfileAt] = static_cast<uint8_t>(profile);
+    lock_.beginWrite(REGION_CURRENT_PROFILE);
     result = WriteDeviceInfo(info);
+    lock_.endWrite(REGION_CURRENT_PROFILE, result == RESULT_OK);
     profileCache_.store(result == RESULT_OK ? info[kDeviceInfoProfileAt] : -1);
     return result;
 }

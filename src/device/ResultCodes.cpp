@@ -20,6 +20,8 @@ const char* resultReason(int result) {
             return "bad profile";
         case RESULT_STATE_UNREAD:
             return "the keyboard's state has not been read";
+        case RESULT_BUSY:
+            return "another Keytune program is writing to the keyboard";
         default:
             return "unknown result";
     }

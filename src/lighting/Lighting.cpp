@@ -15,18 +15,42 @@ constexpr int kSlotsPerChunk = 18;
 constexpr int kKeyColourChunks = 8;  // 8 x 18 = 144 slots, 0..143
 
 // Every lighting change is one BeginTransfer..EndTransfer pair on the
-// keyboard; the results of both are not acted on.
+// keyboard, run while this program holds the keyboard lock; the results of
+// Begin and End are not acted on. A transfer that writes names the regions it
+// writes: the journal marks them unfinished until the writes went through.
 class Transfer {
   public:
-    explicit Transfer(device::DeviceCommands& commands) : commands_(commands) {
+    explicit Transfer(device::DeviceCommands& commands, uint32_t writes = 0)
+        : commands_(commands), hold_(&commands.keyboardLock()), writes_(writes) {
+        if (!hold_)
+            return;
+        if (writes_ != 0)
+            commands_.keyboardLock().beginWrite(writes_);
         commands_.BeginTransfer();
     }
-    ~Transfer() { commands_.EndTransfer(); }
+    ~Transfer() {
+        if (!hold_)
+            return;
+        commands_.EndTransfer();
+        if (writes_ != 0)
+            commands_.keyboardLock().endWrite(writes_, result_ == device::RESULT_OK);
+    }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
+    // False when another program kept the keyboard: nothing may be sent.
+    explicit operator bool() const { return static_cast<bool>(hold_); }
+    // The transfer's result, remembered for the journal.
+    int finish(int result) {
+        result_ = result;
+        return result;
+    }
+
   private:
     device::DeviceCommands& commands_;
+    device::KeyboardLockHold hold_;
+    uint32_t writes_;
+    int result_ = device::RESULT_NO_DEVICE;
 };
 
 // The first failure of a sequence of writes, or RESULT_OK.
@@ -48,6 +72,13 @@ bool Lighting::StateRead() const {
 }
 
 int Lighting::ReadLighting(const std::function<void()>& insideTransfer) {
+    // The information block and the three parameter blocks are one read: no
+    // other program's lighting write may fall between them.
+    device::KeyboardLockHold hold(&commands_.keyboardLock());
+    if (!hold) {
+        readResult_ = device::RESULT_BUSY;
+        return -1;
+    }
     modes_.Clear();
     uint8_t info[device::kDeviceInfoSize] = {};
     readResult_ = commands_.ReadDeviceInfo(info);
@@ -77,6 +108,8 @@ int Lighting::ReadLighting(const std::function<void()>& insideTransfer) {
     // Without the current profile's block the host state would show (and
     // later write back) bytes the keyboard never sent.
     readResult_ = currentResult;
+    if (readResult_ == device::RESULT_OK)
+        commands_.keyboardLock().noteCurrent(device::REGION_LIGHTING);
     if (readResult_ != device::RESULT_OK)
         return -1;
     loadState(state_.blocks[profile()]);
@@ -114,12 +147,15 @@ int Lighting::writeAt(int offset, std::initializer_list<uint8_t> bytes) {
 
 // Picking a colour always turns the keyboard's multi-colour flag off first.
 int Lighting::writeColourAfterSingleColourFlag(Colour colour) {
-    Transfer transfer(commands_);
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
     // A refused first write ends the change: the keyboard keeps all of it.
     const int flag = writeAt(ParameterOffset::MultiColour, {0});
     if (flag != device::RESULT_OK)
-        return flag;
-    return writeAt(ParameterOffset::Colour, {Red(colour), Green(colour), Blue(colour)});
+        return transfer.finish(flag);
+    return transfer.finish(
+        writeAt(ParameterOffset::Colour, {Red(colour), Green(colour), Blue(colour)}));
 }
 
 int Lighting::SelectMode(int code) {
@@ -129,11 +165,13 @@ int Lighting::SelectMode(int code) {
     state_.mode = uint8_t(code);
     if (!ModeHasParameters(code))
         return device::RESULT_OK;
-    Transfer transfer(commands_);
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
     int result = writeAt(ParameterOffset::Mode, {uint8_t(code)});
     if (result == device::RESULT_OK && ModeWritesMultiColour(code))
         result = writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)});
-    return result;
+    return transfer.finish(result);
 }
 
 int Lighting::MoveBrightnessSlider(int position) {
@@ -142,8 +180,10 @@ int Lighting::MoveBrightnessSlider(int position) {
     if (position < 0 || position > 5 || position == state_.brightness)
         return device::RESULT_OK;
     state_.brightness = uint8_t(position);
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::Brightness, {state_.brightness});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::Brightness, {state_.brightness}));
 }
 
 int Lighting::MoveSpeedSlider(int position) {
@@ -155,14 +195,18 @@ int Lighting::MoveSpeedSlider(int position) {
     if (speed == state_.speed)
         return device::RESULT_OK;
     state_.speed = uint8_t(speed);
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::Speed, {state_.speed});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::Speed, {state_.speed}));
 }
 
 int Lighting::SetDirection(uint8_t direction) {
     state_.direction = direction;
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::Direction, {direction});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::Direction, {direction}));
 }
 
 int Lighting::PickColourFY(Colour colour) {
@@ -182,8 +226,10 @@ int Lighting::ToggleMultiColourHX() {
     if (!StateRead())
         return device::RESULT_STATE_UNREAD;
     state_.multiColourHX = !state_.multiColourHX;
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)}));
 }
 
 int Lighting::ToggleMultiColourFY() {
@@ -191,8 +237,10 @@ int Lighting::ToggleMultiColourFY() {
         return device::RESULT_STATE_UNREAD;
     state_.multiColourFY = !state_.multiColourFY;
     state_.multiColourHX = !state_.multiColourHX;
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)}));
 }
 
 // A preset changes the keyboard's colour only: the colour buttons and the
@@ -207,29 +255,37 @@ int Lighting::ClickColourChoice(int choice) {
     if (choice < 0 || choice > 3)
         return device::RESULT_OK;
     state_.colourChoice = uint8_t(choice);
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::ColourChoice, {state_.colourChoice});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::ColourChoice, {state_.colourChoice}));
 }
 
 int Lighting::WriteBaseColour(Colour colour) {
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::BaseColour, {Red(colour), Green(colour), Blue(colour)});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::BaseColour, {Red(colour), Green(colour), Blue(colour)}));
 }
 
 int Lighting::ClickReportRate(int index) {
     if (index < 0 || index > 3)
         return device::RESULT_OK;
     state_.reportRate = uint8_t(index);
-    Transfer transfer(commands_);
-    return writeAt(ParameterOffset::ReportRate, {state_.reportRate});
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(writeAt(ParameterOffset::ReportRate, {state_.reportRate}));
 }
 
 int Lighting::RestoreDefaultParameters() {
     int result;
     {
-        Transfer transfer(commands_);
-        result = commands_.WriteParameters(DefaultParameterBlock.data(), kDefaultParameterBytes,
-                                           profile() * kParameterBlockSize);
+        Transfer transfer(commands_, device::REGION_PARAMETERS);
+        if (!transfer)
+            return device::RESULT_BUSY;
+        result = transfer.finish(commands_.WriteParameters(
+            DefaultParameterBlock.data(), kDefaultParameterBytes, profile() * kParameterBlockSize));
     }
     state_.mode = 1;
     state_.brightness = 4;
@@ -246,7 +302,9 @@ int Lighting::RestoreDefaultParameters() {
 }
 
 int Lighting::SendKeyColors() {
-    Transfer transfer(commands_);
+    Transfer transfer(commands_, device::REGION_KEY_COLOURS);
+    if (!transfer)
+        return device::RESULT_BUSY;
     const int p = profile();
     int result = device::RESULT_OK;
     for (int chunk = 0; chunk < kKeyColourChunks; ++chunk) {
@@ -256,15 +314,17 @@ int Lighting::SendKeyColors() {
         result = firstFailure(
             result, commands_.WriteKeyColours(rgb, int(sizeof rgb), chunk * kSlotsPerChunk));
     }
-    return result;
+    return transfer.finish(result);
 }
 
 int Lighting::SendKeyColor(int slot, Colour colour) {
     if (slot < 0 || slot >= kLedSlotCount)
         return device::RESULT_OK;
     const uint8_t rgb[3] = {Red(colour), Green(colour), Blue(colour)};
-    Transfer transfer(commands_);
-    return commands_.WriteKeyColours(rgb, 3, slot);
+    Transfer transfer(commands_, device::REGION_KEY_COLOURS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    return transfer.finish(commands_.WriteKeyColours(rgb, 3, slot));
 }
 
 PreviewInput Lighting::PreviewState() const {

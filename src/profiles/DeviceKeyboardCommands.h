@@ -25,6 +25,7 @@ class DeviceKeyboardCommands : public keys::KeyboardCommands {
     int ReadDefaultKeyMap(uint8_t* map) override { return commands_.ReadDefaultKeyMap(map); }
     int GetCurrentProfile() override { return commands_.GetCurrentProfile(); }
     void SetCurrentProfile(int profile) override { commands_.SetCurrentProfile(profile); }
+    device::KeyboardLock* keyboardLock() override { return &commands_.keyboardLock(); }
 
   private:
     device::DeviceCommands& commands_;

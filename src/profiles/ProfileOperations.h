@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 
 #include "ConfigModel.h"
 #include "KeyboardCommands.h"
@@ -51,12 +52,24 @@ struct ConfigSession {
     std::atomic<bool> writeAllProfiles{false};
     // The last Apply did not reach the keyboard.
     std::atomic<bool> lastApplyFailed{false};
+    // What the last read of the keyboard found not whole (device::REGION_*
+    // bits): regions that fail their checks, and regions a write that did not
+    // finish left behind, with that writer's process id.
+    std::atomic<uint32_t> damagedRegions{0};
+    std::atomic<uint32_t> unfinishedRegions{0};
+    std::atomic<int> unfinishedBy{0};
 };
 
-// Rebuilds the working store from the keyboard through the cache file; the
-// default profile when the keyboard cannot be read, which is then told
-// ("KEYBOARD_READ_FAILED"). Unless keepApply, the pending-changes mark is
-// cleared. Returns 1.
+// Rebuilds the working store from the keyboard. A read that is whole becomes
+// the store and the cache file (the last configuration known complete on
+// this keyboard); a damaged one is shown as far as it decodes, and the cache
+// keeps what it had; when the keyboard cannot be read the default profile
+// stands in and "KEYBOARD_READ_FAILED" says so ("KEYBOARD_BUSY" when another
+// program kept the keyboard). In the last two cases the store is marked as
+// not the keyboard's (ConfigModel::storeFromKeyboard), so that no write
+// puts it over the keyboard unasked. A cache file that cannot be written is
+// told as what it is ("CACHE_WRITE_FAILED" with its path). Unless keepApply,
+// the pending-changes mark is cleared. Returns 1.
 int ReloadWorkingStore(ConfigSession& session, bool keepApply);
 
 // The keyboard arrived: as ReloadWorkingStore, except that pending changes (a
@@ -65,12 +78,48 @@ int ReloadWorkingStore(ConfigSession& session, bool keepApply);
 // read from the keyboard then. Returns 1.
 int ReloadOnArrival(ConfigSession& session);
 
-// The main window's Apply: with pending changes, save the cache and write the
-// current profile (every profile after a failed import) to the keyboard; the
-// mark is cleared when both succeeded. A keyboard write that failed without a
-// message of its own says so ("KEYBOARD_WRITE_FAILED"); the changes stay
-// pending for the next Apply.
+// The main window's Apply: with pending changes, write the current profile
+// (every profile after a failed import) and the macros to the keyboard, then
+// save the cache; the mark is cleared when the keyboard took them. A keyboard
+// write that failed without a message of its own says so
+// ("KEYBOARD_WRITE_FAILED"); the changes stay pending for the next Apply.
+//
+// The store is written only over what it was read from. When the keyboard
+// could not be read, the person is asked first ("KEYBOARD_UNREAD_OVERWRITE",
+// No preselected) and Yes writes every profile; when another program changed
+// the keyboard since it was read, nothing is written and the person is asked
+// whether to read it again ("KEYBOARD_CHANGED_ELSEWHERE"; Yes drops the
+// pending changes).
 bool ApplyChanges(ConfigSession& session);
+
+// The key-configuration regions another program wrote since this one last
+// read or wrote them (device::REGION_* bits); 0 when none, or when the
+// keyboard has no journal.
+uint32_t ChangedElsewhere(ConfigSession& session);
+
+// Another program changed the keyboard: without pending changes the working
+// store is read again at once; with them the person is asked
+// ("KEYBOARD_CHANGED_ELSEWHERE") and Yes reads it again, dropping them. True
+// when the store was read again.
+bool FollowChangesElsewhere(ConfigSession& session);
+
+// After the arrival reads: a key configuration that is not whole (a write
+// that did not finish, a region that fails its checks) is told once, with the
+// regions named, and the choice to restore the last configuration known
+// complete on this keyboard ("KEYBOARD_DAMAGED_RESTORE", No preselected), or,
+// without one, "KEYBOARD_DAMAGED_NO_COPY". Not asked while this program's own
+// pending changes are about to write the same regions again. The unfinished
+// mark is forgotten once told. True when a restore was written.
+bool OfferRepair(ConfigSession& session);
+
+// Writes the last configuration known complete on this keyboard (the cache
+// file) back to it: every profile and the macros. False when there is
+// none; a failed write tells itself as an import does.
+bool RestoreLastComplete(ConfigSession& session);
+
+// The regions of `regions` as words for a person: "the macros, the key
+// assignments of profile 2".
+std::string DescribeRegions(keys::Prompts& prompts, uint32_t regions);
 
 // Restores a profile file chosen by the caller: validate, load, save to the
 // cache, write all profiles and the macros. A file that cannot be imported
@@ -82,7 +131,8 @@ bool ApplyChanges(ConfigSession& session);
 // nothing changes.
 bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path);
 
-// Saves the working store to a file chosen by the caller. Silent.
+// Saves the working store to a file chosen by the caller. Silent; the caller
+// tells a failure.
 bool ExportProfileFile(ConfigSession& session, const std::filesystem::path& path);
 
 // SetCurrentProfile and a look at what the keyboard took: a refused or

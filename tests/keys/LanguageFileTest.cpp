@@ -65,6 +65,19 @@ const char* const kTextKeys[] = {
     "IMPORT_WRITE_FAILED",
     "PROFILE_SWITCH_FAILED",
     "KEYBOARD_READ_FAILED",
+    "KEYBOARD_BUSY",
+    "KEYBOARD_UNREAD_OVERWRITE",
+    "KEYBOARD_CHANGED_ELSEWHERE",
+    "KEYBOARD_CHANGED_ELSEWHERE_NOW",
+    "KEYBOARD_DAMAGED_RESTORE",
+    "KEYBOARD_DAMAGED_NO_COPY",
+    "KEYBOARD_REGION_MACROS",
+    "KEYBOARD_REGION_KEYMAP",
+    "KEYBOARD_REGION_LIGHTING",
+    "KEYBOARD_REGION_COLOURS",
+    "CACHE_WRITE_FAILED",
+    "EXPORT_WRITE_FAILED",
+    "MAIN_MENU_READ_AGAIN",
     "PROFILE_MANAGER_TITLE",
     "PROFILE_COLUMN_ACTIVE",
     "PROFILE_COLUMN_NAME",
@@ -165,6 +178,11 @@ const FormatText kFormatTexts[] = {
     {"PROFILE_FORMAT_ERROR", "s"},        // the file's path
     {"MAIN_REPORT_PROMPT", "d"},          // the report-rate button, 1 to 4
     {"MAIN_FIRMWARE_VERSION", "s"},       // the firmware version, "1.02"
+    {"KEYBOARD_DAMAGED_RESTORE", "s"},    // the regions that are not whole
+    {"KEYBOARD_DAMAGED_NO_COPY", "s"},    // the regions that are not whole
+    {"KEYBOARD_REGION_KEYMAP", "d"},      // the profile, 1 to 3
+    {"CACHE_WRITE_FAILED", "s"},          // the cache file's path
+    {"EXPORT_WRITE_FAILED", "s"},         // the chosen file's path
 };
 
 std::vector<std::string> AllTextKeys() {

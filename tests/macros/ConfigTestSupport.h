@@ -28,8 +28,10 @@ class ScriptedPrompts : public keys::Prompts {
         if (argument)
             arguments.push_back(*argument);
     }
-    bool askYesNo(std::string_view key) override {
+    bool askYesNo(std::string_view key, const std::optional<std::string>& argument) override {
         asked.emplace_back(key);
+        if (argument)
+            arguments.push_back(*argument);
         if (answers.empty())
             return false;
         const bool answer = answers.front();

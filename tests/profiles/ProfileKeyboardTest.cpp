@@ -243,16 +243,18 @@ TEST_F(ProfileKeyboardTest, KeyboardPulledOutDuringImport) {
     EnsureProfileFolder(session.locations);
     const auto cache = CachePath(session.locations);
     ASSERT_TRUE(CreateDefaultProfile(cache));
+    const std::vector<uint8_t> cacheBefore = fileBytes(cache);
 
     pullOutAt = static_cast<int>(keyboard.writeCount()) + 6;  // inside the macro memory write
     EXPECT_FALSE(ImportProfileFile(session, path));
     EXPECT_TRUE(host.pending);
 
-    // The cache holds the imported configuration, whole; nothing is torn.
+    // The cache keeps the last configuration known complete on the keyboard
+    // (here the default one), whole; nothing is torn.
     keys::AssignmentStore cached;
     ASSERT_TRUE(LoadStoreFromFile(cache, cached));
-    EXPECT_EQ(cached.block->records, imported.block->records);
-    EXPECT_EQ(cached.macros.size(), imported.macros.size());
+    EXPECT_EQ(fileBytes(cache), cacheBefore);
+    EXPECT_TRUE(cached.macros.empty());
     for (const auto& entry : std::filesystem::directory_iterator(session.locations.folder))
         EXPECT_EQ(entry.path().filename().string().rfind('.', 0), std::string::npos)
             << "temporary file left: " << entry.path();

@@ -24,6 +24,8 @@ class ProfileOperationsTest : public ::testing::Test {
         for (auto& map : keyboard.maps) map = keys::builtInDefaultKeyMap();
         keyboard.macroMemory = {0x12, 0x34};  // no AA 55: the keyboard holds no macros
         CreateDefaultProfile(model.working);
+        // As after a whole read: the store is the keyboard's.
+        model.storeFromKeyboard = true;
     }
     keys::KeyAssignment& record(int profile, uint16_t index) {
         return *keys::RecordAt(model.working, profile, index);
@@ -63,15 +65,20 @@ TEST_F(ProfileOperationsTest, ReloadReadsTheKeyboardThroughTheCache) {
     EXPECT_TRUE(host.pending) << "keepApply";
 }
 
-TEST_F(ProfileOperationsTest, ApplyClearsTheMarkOnlyWhenCacheAndKeyboardAreWritten) {
+// The cache is the last configuration known complete on the keyboard: it is
+// written once the keyboard took the changes, and a cache that cannot be
+// written is told as the file's problem without making the Apply fail.
+TEST_F(ProfileOperationsTest, ApplyWritesTheKeyboardThenTheCache) {
     keyboard.currentProfile = 1;
     host.pending = true;
-    EXPECT_FALSE(ApplyChanges(session)) << "no cache file yet";
+    keyboard.failMap = 1;
+    EXPECT_FALSE(ApplyChanges(session));
     EXPECT_EQ(keyboard.calls, (std::vector<std::string>{"begin", "macros 16", "map 1", "end"}));
     EXPECT_TRUE(host.pending);
+    EXPECT_FALSE(std::filesystem::exists(CachePath(session.locations)))
+        << "a failed write is no complete configuration";
 
-    EnsureProfileFolder(session.locations);
-    ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
+    keyboard.failMap = -1;
     record(1, 0x039) = {keys::kAssignDisabled, 0, 0};
     EXPECT_TRUE(ApplyChanges(session));
     EXPECT_FALSE(host.pending);
@@ -82,6 +89,17 @@ TEST_F(ProfileOperationsTest, ApplyClearsTheMarkOnlyWhenCacheAndKeyboardAreWritt
     keyboard.calls.clear();
     EXPECT_TRUE(ApplyChanges(session)) << "nothing pending";
     EXPECT_TRUE(keyboard.calls.empty());
+
+    // The cache's place taken by a folder: the keyboard has the changes, the
+    // message names the file.
+    std::filesystem::remove(CachePath(session.locations));
+    std::filesystem::create_directory(CachePath(session.locations));
+    host.pending = true;
+    prompts.shown.clear();
+    EXPECT_TRUE(ApplyChanges(session));
+    EXPECT_FALSE(host.pending);
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"CACHE_WRITE_FAILED"}));
+    EXPECT_EQ(prompts.arguments.back(), CachePath(session.locations).string());
 }
 
 TEST_F(ProfileOperationsTest, SwitchingProfiles) {
@@ -173,13 +191,18 @@ TEST_F(ProfileOperationsTest, MacroMemoryHeaderLargerThanTheCapacity) {
                             0,    0,    0,    0,    0x12, 0x00, 0x02, 0x00, 0x01, 0x02, 0x05, 0xA0,
                             0x02, 0x04, 0x00, 0x20, 0x02, 0x04, 0x41, 0x00, 0x62, 0x00};
     model.macroCapacity = 256;
-    const auto path = folder / "read.kpf";
-    ASSERT_TRUE(ReadKeyboardIntoFile(model, keyboard, prompts, path));
+    // Read as far as the capacity, and what decodes is shown, but the image
+    // is not whole: no file is made of it.
+    const ConfigurationRead read = ReadKeyboardConfiguration(model, keyboard, prompts);
     EXPECT_EQ(keyboard.calls.back(), "readmacros 256");
-    keys::AssignmentStore back;
-    ASSERT_TRUE(LoadStoreFromFile(path, back));
-    ASSERT_EQ(back.macros.size(), 1u);
-    EXPECT_EQ(back.macros[0].nameText(), u"Ab");
+    EXPECT_EQ(read.outcome, ReadOutcome::Damaged);
+    EXPECT_EQ(read.damaged, device::REGION_MACROS);
+    auto content = parseProfileFile(read.file.data(), read.file.size());
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->macros.size(), 1u);
+    EXPECT_EQ(content->macros[0].nameText(), u"Ab");
+    EXPECT_FALSE(ReadKeyboardIntoFile(model, keyboard, prompts, folder / "read.kpf"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "read.kpf"));
 }
 
 // A keyboard write that fails is told once, and what the person changed stays

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device/KeyboardLock.h"
+
 namespace keys {
 
 class KeyboardCommands {
@@ -26,6 +28,9 @@ class KeyboardCommands {
     // 0..2, or -1 while the keyboard cannot be asked.
     virtual int GetCurrentProfile() = 0;
     virtual void SetCurrentProfile(int profile) = 0;
+    // The lock shared by every program that talks to this keyboard, with its
+    // journal; nullptr for a keyboard no other program can reach.
+    virtual device::KeyboardLock* keyboardLock() { return nullptr; }
 };
 
 }  // namespace keys

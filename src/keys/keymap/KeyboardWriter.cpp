@@ -20,6 +20,14 @@ constexpr uint32_t kCapacityUnit = 128;  // bytes per unit of the capacity byte
 
 bool writeAssignments(ConfigModel& model, KeyboardCommands& keyboard, Prompts& prompts,
                       bool allProfiles) {
+    // The whole write, and the reads it builds on, keep every other program
+    // off the keyboard.
+    device::KeyboardLock* lock = keyboard.keyboardLock();
+    device::KeyboardLockHold hold(lock);
+    if (!hold) {
+        prompts.showMessage("KEYBOARD_BUSY", true);
+        return false;
+    }
     if (!EnsureKeyboardDefaultKeyMap(model, keyboard)) {
         prompts.showMessage("KEYMAP_DEFAULT_UNREAD", true);
         return false;
@@ -52,14 +60,25 @@ bool writeAssignments(ConfigModel& model, KeyboardCommands& keyboard, Prompts& p
         profiles = {current};
     }
     std::vector<KeyMap> maps;
-    for (int p : profiles) maps.push_back(BuildKeyMap(model, p));
+    uint32_t regions = device::REGION_MACROS;
+    for (int p : profiles) {
+        maps.push_back(BuildKeyMap(model, p));
+        regions |= device::keyMapRegion(p);
+    }
 
+    // Until the write has gone through, the journal says these regions may
+    // be half-written: a program that is killed or a keyboard that is pulled
+    // out leaves that mark for the next start to find.
+    if (lock)
+        lock->beginWrite(regions);
     keyboard.BeginTransfer();
     bool ok = keyboard.WriteMacroMemory(image.bytes.data(), image.bytes.size()) == kOk;
     // A failed map does not stop the maps of the following profiles.
     for (size_t i = 0; i < maps.size(); ++i)
         ok = (keyboard.WriteKeyMap(maps[i].data(), profiles[i]) == kOk) && ok;
     keyboard.EndTransfer();
+    if (lock)
+        lock->endWrite(regions, ok);
 
     if (image.plan == macros::ImagePlan::WithoutNames)
         prompts.showMessage("EXTRA_PROFILE_SPACE_TIGHT", true);

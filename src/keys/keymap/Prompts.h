@@ -19,8 +19,10 @@ class Prompts {
     // format string with that one text argument.
     virtual void showMessage(std::string_view key, bool topMost = false,
                              const std::optional<std::string>& formatArgument = std::nullopt) = 0;
-    // Yes/No question with No preselected; true for Yes.
-    virtual bool askYesNo(std::string_view key) = 0;
+    // Yes/No question with No preselected; true for Yes. With
+    // `formatArgument` the text is a format string with that one argument.
+    virtual bool askYesNo(std::string_view key,
+                          const std::optional<std::string>& formatArgument = std::nullopt) = 0;
     // The language text of `key` (UTF-8), for texts the model puts into data.
     virtual std::string text(std::string_view key) = 0;
 };

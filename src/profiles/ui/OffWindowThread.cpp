@@ -45,9 +45,10 @@ void WindowThreadPrompts::showMessage(std::string_view key, bool topMost,
     onWindowThread([&] { target_.showMessage(key, topMost, formatArgument); });
 }
 
-bool WindowThreadPrompts::askYesNo(std::string_view key) {
+bool WindowThreadPrompts::askYesNo(std::string_view key,
+                                   const std::optional<std::string>& formatArgument) {
     bool answer = false;
-    onWindowThread([&] { answer = target_.askYesNo(key); });
+    onWindowThread([&] { answer = target_.askYesNo(key, formatArgument); });
     return answer;
 }
 

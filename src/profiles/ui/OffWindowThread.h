@@ -25,7 +25,8 @@ class WindowThreadPrompts : public keys::Prompts {
 
     void showMessage(std::string_view key, bool topMost,
                      const std::optional<std::string>& formatArgument) override;
-    bool askYesNo(std::string_view key) override;
+    bool askYesNo(std::string_view key,
+                  const std::optional<std::string>& formatArgument = std::nullopt) override;
     std::string text(std::string_view key) override;
 
   private:

@@ -138,6 +138,12 @@ struct Rig {
         if (keyboardAnswers)
             profiles::ReadArrivalData(model, commands, prompts);
         profiles::CreateDefaultProfile(model.working);
+        // As after the arrival's whole read: the store is the keyboard's.
+        model.storeFromKeyboard = true;
+        {
+            device::KeyboardLockHold hold(&link.commands().keyboardLock());
+            link.commands().keyboardLock().noteCurrent(device::REGION_ALL);
+        }
 
         qmenu = std::make_unique<QMenu>();
         menu = std::make_unique<ProfileMenu>(session, texts);

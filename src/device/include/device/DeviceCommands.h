@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "device/KeyboardLock.h"
 #include "device/ReportTransport.h"
 
 namespace device {
@@ -41,7 +43,9 @@ constexpr int kProfileCount = 3;
 
 class DeviceCommands {
   public:
-    explicit DeviceCommands(ReportTransport& transport) : transport_(transport) {}
+    explicit DeviceCommands(ReportTransport& transport,
+                            std::string lockPath = defaultKeyboardLockPath())
+        : transport_(transport), lock_(std::move(lockPath)) {}
 
     int BeginTransfer();
     int EndTransfer();  // pauses 10 ms before sending
@@ -69,13 +73,16 @@ class DeviceCommands {
     int WriteKeyColours(const uint8_t* bytes, int length, int firstKey);
 
     // The keyboard's current profile: from the cache, else read from the
-    // keyboard. -1 when it cannot be read.
+    // keyboard; a cache that another program's switch made stale is read
+    // again. -1 when it cannot be read.
     int GetCurrentProfile();
     // The same; `result` gets the result code of the read (RESULT_OK also
     // when the cache answered), so a caller can say why it failed.
     int GetCurrentProfile(int& result);
-    // Makes `profile` the keyboard's current profile. Returns a result code;
-    // on a failed write the cache is forgotten (-1).
+    // Makes `profile` the keyboard's current profile, holding the keyboard
+    // lock for its read and write of the information block. Returns a result
+    // code (RESULT_BUSY when another program kept the keyboard); on a failed
+    // write the cache is forgotten (-1).
     int SetCurrentProfile(int profile);
 
     // CurrentProfileCache: -1 while the keyboard has not been asked.
@@ -83,9 +90,12 @@ class DeviceCommands {
     void InvalidateProfileCache() { profileCache_.store(-1); }
 
     ReportTransport& transport() { return transport_; }
+    // The lock every whole operation on this keyboard holds.
+    KeyboardLock& keyboardLock() { return lock_; }
 
   private:
     ReportTransport& transport_;
+    KeyboardLock lock_;
     std::atomic<int> profileCache_{-1};
 };
 

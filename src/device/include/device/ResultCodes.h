@@ -14,6 +14,9 @@ constexpr int RESULT_BAD_PROFILE = -201;  // profile index outside 0..2; nothing
 // A write that builds on state read from the keyboard, while that state has
 // not been read; nothing sent.
 constexpr int RESULT_STATE_UNREAD = -301;
+// Another program kept the keyboard for a whole operation longer than this
+// one would wait; nothing sent.
+constexpr int RESULT_BUSY = -302;
 
 // A short English reason for a result code, for command-line tools.
 const char* resultReason(int result);
