@@ -1,12 +1,16 @@
 // Reload, apply and profile switching over a recording keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "ConfigTestSupport.h"
 #include "KeyMapCodec.h"
 #include "KeyboardReads.h"
 #include "ProfileFile.h"
 #include "ProfileOperations.h"
 #include "ProfileTestSupport.h"
+#include "device/KeyboardLock.h"
 
 using namespace profiles;
 using namespace testing_config;
@@ -346,4 +350,179 @@ TEST_F(ProfileOperationsTest, ArrivalKeepsPendingChanges) {
     ReloadOnArrival(session);
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
     EXPECT_EQ(record(1, 0x039).data, 0x01E);
+}
+
+namespace {
+
+// The recording keyboard with a keyboard lock of its own, and a second lock
+// on the same file standing in for another program.
+class JournalledKeyboard : public RecordingKeyboard {
+  public:
+    explicit JournalledKeyboard(const std::string& path) : lock(path) {}
+    device::KeyboardLock* keyboardLock() override { return &lock; }
+    int ReadKeyMap(uint8_t* map, int profile) override {
+        const int result = RecordingKeyboard::ReadKeyMap(map, profile);
+        return profile == failRead ? -102 : result;  // status 0xFF
+    }
+    device::KeyboardLock lock;
+    int failRead = -1;
+};
+
+class KeyboardSharingRules : public ProfileOperationsTest {
+  protected:
+    KeyboardSharingRules()
+        : journalled(folder.file("keyboard.lock")),
+          shared{model, journalled, prompts, host, session.locations},
+          otherProgram(folder.file("keyboard.lock")) {
+        journalled.factoryMap = keyboard.factoryMap;
+        for (auto& map : journalled.maps) map = keys::builtInDefaultKeyMap();
+        journalled.macroMemory = {0x12, 0x34};
+    }
+    void writtenByTheOtherProgram(uint32_t regions, bool complete = true) {
+        device::KeyboardLockHold hold(&otherProgram);
+        otherProgram.beginWrite(regions);
+        otherProgram.endWrite(regions, complete);
+    }
+
+    JournalledKeyboard journalled;
+    ConfigSession shared;
+    device::KeyboardLock otherProgram;
+};
+
+}  // namespace
+
+// A failed read leaves defaults that are not the keyboard's: Apply (after
+// Defaults, say) asks before writing them, No writes nothing, Yes writes
+// every profile so no key map points at macros that are gone.
+TEST_F(KeyboardSharingRules, AStoreThatWasNotReadIsWrittenOnlyWhenThePersonSaysSo) {
+    journalled.failRead = 2;
+    ReloadWorkingStore(shared, false);
+    EXPECT_FALSE(model.storeFromKeyboard);
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"KEYBOARD_READ_FAILED"}));
+    journalled.failRead = -1;
+
+    record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
+    host.pending = true;
+    journalled.calls.clear();
+    EXPECT_FALSE(ApplyChanges(shared));
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"KEYBOARD_UNREAD_OVERWRITE"}));
+    EXPECT_TRUE(journalled.calls.empty()) << "No must write nothing";
+    EXPECT_TRUE(host.pending);
+
+    prompts.answers = {true};
+    EXPECT_TRUE(ApplyChanges(shared));
+    EXPECT_EQ(journalled.calls, (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1",
+                                                          "map 2", "end"}));
+    EXPECT_TRUE(model.storeFromKeyboard);
+    EXPECT_FALSE(host.pending);
+}
+
+// Another program's write makes the window's copy stale: Apply writes nothing
+// and offers to read the keyboard again; without pending changes the copy
+// simply follows.
+TEST_F(KeyboardSharingRules, AStoreAnotherProgramOverwroteIsNeverWrittenBack) {
+    ReloadWorkingStore(shared, false);
+    ASSERT_TRUE(model.storeFromKeyboard);
+    EXPECT_EQ(ChangedElsewhere(shared), 0u);
+    writtenByTheOtherProgram(device::REGION_MACROS | device::keyMapRegion(0));
+    journalled.maps[1][37 * 3 + 2] = 0x04;  // what the other program wrote: Space sends A
+
+    record(0, 0x03B) = {keys::kAssignDisabled, 0, 0};
+    host.pending = true;
+    journalled.calls.clear();
+    EXPECT_FALSE(ApplyChanges(shared));
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"KEYBOARD_CHANGED_ELSEWHERE"}));
+    EXPECT_TRUE(std::none_of(journalled.calls.begin(), journalled.calls.end(),
+                             [](const std::string& call) { return call == "begin"; }));
+    EXPECT_TRUE(host.pending);
+
+    // Yes reads the keyboard again and drops the pending change.
+    prompts.answers = {true};
+    EXPECT_FALSE(ApplyChanges(shared));
+    EXPECT_FALSE(host.pending);
+    EXPECT_EQ(record(1, 0x039).type, keys::kAssignKey);
+    EXPECT_EQ(record(0, 0x03B).type, keys::kAssignDefault);
+    EXPECT_EQ(ChangedElsewhere(shared), 0u);
+
+    // Idle (nothing pending): the copy follows without a question; this
+    // program's own writes never count as another's.
+    writtenByTheOtherProgram(device::REGION_MACROS);
+    prompts.asked.clear();
+    EXPECT_TRUE(FollowChangesElsewhere(shared));
+    EXPECT_TRUE(prompts.asked.empty());
+    record(0, 0x03B) = {keys::kAssignDisabled, 0, 0};
+    host.pending = true;
+    EXPECT_TRUE(ApplyChanges(shared));
+    EXPECT_EQ(ChangedElsewhere(shared), 0u);
+    EXPECT_FALSE(FollowChangesElsewhere(shared));
+}
+
+// What a write that did not finish left is told once at arrival, named, with
+// the choice to restore the last complete configuration (the cache).
+TEST_F(KeyboardSharingRules, AnUnfinishedWriteIsToldOnceAndRestoredFromTheCache) {
+    ReloadWorkingStore(shared, false);  // whole: the cache is this configuration
+    ASSERT_TRUE(std::filesystem::exists(CachePath(session.locations)));
+    writtenByTheOtherProgram(device::REGION_MACROS | device::keyMapRegion(1), false);
+
+    ReloadOnArrival(shared);
+    EXPECT_EQ(shared.unfinishedRegions.load(), device::REGION_MACROS | device::keyMapRegion(1));
+    prompts.answers = {true};
+    journalled.calls.clear();
+    EXPECT_TRUE(OfferRepair(shared));
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"KEYBOARD_DAMAGED_RESTORE"}));
+    EXPECT_EQ(prompts.arguments.back(), "KEYBOARD_REGION_MACROS, KEYBOARD_REGION_KEYMAP");
+    EXPECT_EQ(journalled.calls, (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1",
+                                                          "map 2", "end"}));
+    {
+        device::KeyboardLockHold hold(&journalled.lock);
+        EXPECT_EQ(journalled.lock.journal().unfinished, 0u);
+    }
+    prompts.asked.clear();
+    ReloadOnArrival(shared);
+    EXPECT_FALSE(OfferRepair(shared));
+    EXPECT_TRUE(prompts.asked.empty()) << "told once";
+}
+
+TEST(KeyboardDamage, FormatChecksOfTheMemories) {
+    // Two macros of one action each, named "A" and "B": 16 header bytes, an
+    // index of two, two blocks of 10 bytes.
+    const std::vector<uint8_t> whole = {
+        0xAA, 0x55, 0x28, 0x00, 0x02, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x00, 0x1E,
+        0x00,
+        // block 0 at 0x14: 1 action, repeat 1, name length 1
+        0x01, 0x00, 0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x41, 0x00,
+        // block 1 at 0x1E
+        0x01, 0x00, 0x01, 0x01, 0x02, 0x05, 0x00, 0x00, 0x42, 0x00};
+    using Change = std::function<void(keys::KeyMap*, std::vector<uint8_t>&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        uint32_t damaged;
+    } cases[] = {
+        {"as built", [](keys::KeyMap*, std::vector<uint8_t>&) {}, 0},
+        {"no macros at all", [](keys::KeyMap*, std::vector<uint8_t>& i) { i.clear(); }, 0},
+        {"a gap before a block", [](keys::KeyMap*, std::vector<uint8_t>& i) { i[18] = 0x20; },
+         device::REGION_MACROS},
+        {"the total is not where the blocks end",
+         [](keys::KeyMap*, std::vector<uint8_t>& i) {
+             i.resize(0x2C);
+             i[2] = 0x2C;
+         },
+         device::REGION_MACROS},
+        {"more actions than a macro holds",
+         [](keys::KeyMap*, std::vector<uint8_t>& i) { i[0x1E] = 0xFF, i[0x1F] = 0xFF; },
+         device::REGION_MACROS},
+        {"an entry of no known kind", [](keys::KeyMap* m, std::vector<uint8_t>&) { m[1][30] = 0xFF; },
+         device::keyMapRegion(1)},
+        {"a key plays a macro the image does not hold",
+         [](keys::KeyMap* m, std::vector<uint8_t>&) { m[2][30] = 5, m[2][31] = 1, m[2][32] = 2; },
+         device::keyMapRegion(2)},
+    };
+    for (const Case& c : cases) {
+        keys::KeyMap maps[3];
+        for (auto& map : maps) map = keys::builtInDefaultKeyMap();
+        std::vector<uint8_t> image = whole;
+        c.change(maps, image);
+        EXPECT_EQ(DamagedRegions(maps, image, 1024), c.damaged) << c.what;
+    }
 }
