@@ -257,6 +257,30 @@ class FaultMatrixTest(e2e.TestCase):
         print("\n    apply, keyboard pulled out: saw %r; torn until applied again: %s" % (
             seen, fs.torn(before, after, new)), end=" ")
 
+    # -- another program ------------------------------------------------------
+
+    def test_an_import_by_another_program_is_followed_before_the_next_apply(self):
+        # keytune-cli imports two macros while the window is open and idle; the
+        # window reads the keyboard again by itself, so its next Apply (Defaults
+        # of profile 1) writes the imported macros back, not the list it had.
+        s = self.start()
+        rich = e2e.Path(__file__).resolve().parents[2] / "fuzz" / "profiles" / "corpus" / \
+            "profile_file" / "two-macros.kpf"
+        reads_before = len(s.requests(fs.CMD_READ_KEYMAP))
+        s.cli("import", rich)
+        wait_for(lambda: len(s.requests(fs.CMD_READ_KEYMAP)) > reads_before + 3, 15,
+                 "the window's own read of the imported key maps")
+        fs.wait_quiet(s)
+        Apply().run(s)
+        fs.wait_quiet(s)
+        self.assertTrue(fs.no_message_for(s, 0.3), fs.message_texts(s))
+        self.assertFalse(fs.apply_enabled(s))
+        after = s.dir / "home" / "after.kpf"
+        s.cli("export", after)
+        shown = s.cli("show", after).stdout
+        self.assertIn("macros: 2", shown)
+        self.assertIn("Space: plays macro 2", shown)
+
     # -- import -------------------------------------------------------------
 
     def test_import_refused_in_one_profile_is_told_and_applied_again(self):
