@@ -87,7 +87,7 @@ bool VkbdServer::start() {
 
     std::string problem;
     if (!options_.privateFolder.empty() &&
-        !wire::preparePrivateFolder(options_.privateFolder, &problem)) {
+        !settings::preparePrivateFolder(options_.privateFolder, &problem)) {
         std::fprintf(stderr,
                      "keytune-vkbd: cannot put the socket into %s; set XDG_RUNTIME_DIR or "
                      "use --socket\n",
