@@ -118,9 +118,9 @@ bool VkbdServer::start() {
         ::unlink(options_.socketPath.c_str());
     }
 
-    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
+    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath, &problem)) {
         std::fprintf(stderr, "keytune-vkbd: cannot write the trace file %s: %s\n",
-                     options_.tracePath.c_str(), std::strerror(errno));
+                     options_.tracePath.c_str(), problem.c_str());
         return false;
     }
 
