@@ -52,6 +52,14 @@ int CKeytuneApp::run(int argc, char** argv) {
 
     SingleInstance instance;
     const SingleInstance::Claim claim = instance.claim();
+    if (claim == SingleInstance::Claim::UnsafeFolder) {
+        // Whatever is in that folder may belong to someone else: no request
+        // goes there and no lock is taken there.
+        std::fprintf(stderr,
+                     "keytune: cannot keep the single-instance lock in %s; refusing to start\n",
+                     instance.folderProblem().toLocal8Bit().constData());
+        return 1;
+    }
     if (line.kill) {
         // Nothing else runs when the lock was free; then there is nothing to close.
         if (claim == SingleInstance::Claim::AnotherRunning)

@@ -1,11 +1,11 @@
 #include "SingleInstance.h"
 
-#include <unistd.h>
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
+
+#include "settings/PrivateFolder.h"
 
 namespace app {
 
@@ -22,13 +22,14 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::RuntimeFolder() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-        folder = QDir::tempPath() + "/keytune-" + QString::number(getuid());
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return folder;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return runtime;
+    // The same folder the virtual keyboard falls back to. Whether it may be
+    // used is decided by claim(), which also refuses it when it cannot be made.
+    const std::string folder = settings::privateTemporaryFolder();
+    settings::preparePrivateFolder(folder);
+    return QString::fromStdString(folder);
 }
 
 QString SingleInstance::lockPath() const {
@@ -40,6 +41,13 @@ QString SingleInstance::socketPath() const {
 }
 
 SingleInstance::Claim SingleInstance::claim() {
+    // Checked each time: the folder may have been swapped since it was made.
+    std::string problem;
+    if (!settings::isPrivateFolder(QFile::encodeName(folder_).toStdString(), &problem)) {
+        folderProblem_ = QString::fromStdString(problem);
+        return Claim::UnsafeFolder;
+    }
+    folderProblem_.clear();
     lock_ = std::make_unique<QLockFile>(lockPath());
     // Never stale by age: the instance may run for weeks. A lock whose process
     // is gone is still recognised as stale and removed by tryLock.

@@ -129,7 +129,7 @@ VkbdBackend::~VkbdBackend() {
 void VkbdBackend::connectNow() {
     if (connection_)
         return;
-    if (!location_.privateFolder.empty() && !vkbd::wire::isPrivateFolder(location_.privateFolder))
+    if (!location_.privateFolder.empty() && !settings::isPrivateFolder(location_.privateFolder))
         return;
     struct stat info {};
     if (stat(location_.path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))

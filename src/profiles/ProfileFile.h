@@ -42,8 +42,10 @@ void CreateDefaultProfile(keys::AssignmentStore& store);
 std::vector<uint8_t> encodeProfileFile(keys::AssignmentStore& store);
 
 // Parses file bytes. Fails (nothing) for a file shorter than its header
-// announces, more than 100 macros, or a text that does not lie wholly inside
-// the pool. The header's other fields are not examined here.
+// announces, more than 100 macros, a pool of 2 GiB or more (the store counts
+// it in 32 bits), a text that does not lie wholly inside the pool, or texts
+// that together take more bytes than the pool has (as when records share a
+// text). The header's other fields are not examined here.
 std::optional<ProfileContent> parseProfileFile(const uint8_t* data, size_t size);
 
 // Results of ValidateProfileFile.
@@ -61,7 +63,10 @@ int ValidateProfileFile(const std::filesystem::path& path, keys::Prompts& prompt
 bool profileHeaderValid(const uint8_t* header);
 
 // Loads the file into a fresh copy and installs it in the store only when it
-// is complete; on failure the store keeps what it had.
+// is complete; on failure the store keeps what it had. Refuses what
+// parseProfileFile refuses. The header's counts are checked against the
+// file's size before anything is allocated, and of the pool only the texts
+// are read, so memory stays within what the texts need.
 bool LoadStoreFromFile(const std::filesystem::path& path, keys::AssignmentStore& store);
 
 // Writes the store atomically as a profile file; takeLock takes the store's

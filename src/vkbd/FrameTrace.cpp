@@ -3,7 +3,11 @@
 #include "FrameTrace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vkbd {
 
@@ -12,20 +16,45 @@ FrameTrace::~FrameTrace() {
         std::fclose(file_);
 }
 
-bool FrameTrace::open(const std::string& path) {
+bool FrameTrace::open(const std::string& path, std::string* problem) {
     if (file_)
         std::fclose(file_);
+    file_ = nullptr;
+    auto refuse = [&](const char* reason) {
+        if (problem)
+            *problem = reason;
+        return false;
+    };
+    // Not truncated at open: whether the file may be emptied is known only
+    // once it is open. O_NOFOLLOW refuses a link at the path itself;
+    // O_NONBLOCK keeps a pipe without a reader from blocking the start.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    struct stat info {};
+    const char* reason = nullptr;
+    if (::fstat(fd, &info) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = "not a regular file";
+    else if (info.st_uid != ::geteuid())
+        reason = "it belongs to another user";
     // Emptied at start, then appended to: a reader that empties the file
     // while the keyboard runs (": > FILE", a log rotation that copies and
     // truncates) gets the next line at the start instead of a run of NUL
     // bytes up to the old size.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    file_ = ::fdopen(fd, "a");
-    if (!file_)
+    else if (::ftruncate(fd, 0) != 0)
+        reason = std::strerror(errno);
+    if (!reason)
+        file_ = ::fdopen(fd, "a");
+    if (!file_) {
+        if (!reason)
+            reason = std::strerror(errno);
         ::close(fd);
-    return file_ != nullptr;
+        return refuse(reason);
+    }
+    return true;
 }
 
 std::string FrameTrace::formatLine(char direction, const Frame& frame) {

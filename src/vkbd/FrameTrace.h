@@ -15,9 +15,12 @@ class FrameTrace {
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
 
-    // Starts a new trace file (truncating an old one). False if it cannot be
-    // created.
-    bool open(const std::string& path);
+    // Starts a new trace file, mode 0600, or empties the user's own old one.
+    // A symbolic link, anything but a regular file, and a file of another
+    // user are refused untouched: the trace must not overwrite a file that
+    // the path was made to lead to. False with the reason in *problem when
+    // the trace cannot be written.
+    bool open(const std::string& path, std::string* problem = nullptr);
 
     void received(const Frame& frame) { write('>', frame); }
     void sent(const Frame& frame) { write('<', frame); }

@@ -87,7 +87,7 @@ bool VkbdServer::start() {
 
     std::string problem;
     if (!options_.privateFolder.empty() &&
-        !wire::preparePrivateFolder(options_.privateFolder, &problem)) {
+        !settings::preparePrivateFolder(options_.privateFolder, &problem)) {
         std::fprintf(stderr,
                      "keytune-vkbd: cannot put the socket into %s; set XDG_RUNTIME_DIR or "
                      "use --socket\n",
@@ -118,9 +118,9 @@ bool VkbdServer::start() {
         ::unlink(options_.socketPath.c_str());
     }
 
-    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
+    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath, &problem)) {
         std::fprintf(stderr, "keytune-vkbd: cannot write the trace file %s: %s\n",
-                     options_.tracePath.c_str(), std::strerror(errno));
+                     options_.tracePath.c_str(), problem.c_str());
         return false;
     }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "FixtureSkin.h"
@@ -13,8 +14,10 @@
 namespace windowtest {
 
 namespace {
-testsupport::TempFolder* g_folder = nullptr;
-std::map<std::string, QRect>* g_rects = nullptr;
+// Kept for the whole test program and removed when it ends, whether its
+// tests passed or not.
+std::unique_ptr<testsupport::TempFolder> g_folder;
+std::unique_ptr<std::map<std::string, QRect>> g_rects;
 }  // namespace
 
 std::vector<Request> RequestsInTrace(const std::string& tracePath, size_t fromLine, size_t* lines) {
@@ -52,10 +55,10 @@ size_t TraceLines(const std::string& tracePath) {
 void WindowTest::SetUpTestSuite() {
     if (g_folder)
         return;
-    g_folder = new testsupport::TempFolder;
+    g_folder = std::make_unique<testsupport::TempFolder>();
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(g_folder->file("config")));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(g_folder->file("data")));
-    g_rects = new std::map<std::string, QRect>(
+    g_rects = std::make_unique<std::map<std::string, QRect>>(
         fixture::WriteProgramFolder(QString::fromStdString(g_folder->file("Keytune"))));
     settings::SetProgramFolder(g_folder->file("Keytune"));
     settings::BuildUserPaths();

@@ -9,6 +9,7 @@ screenshots of every page (KEYTUNE_SCREENSHOT_DIR keeps them, e.g.
 docs/screenshots).
 """
 import os
+import shutil
 import tempfile
 import time
 from pathlib import Path
@@ -194,7 +195,7 @@ class KeyDialogTest(e2e.TestCase):
 
     def test_enter_and_esc_are_dropped_and_f1_opens_help_unless_recording(self):
         opener = Path(tempfile.mkdtemp(prefix="keytune-opener-"))
-        self.addCleanup(lambda: [p.unlink() for p in opener.iterdir()] and opener.rmdir())
+        self.addCleanup(shutil.rmtree, opener, True)
         log = kd.fake_opener(opener)
         os.environ["PATH"] = kd.path_with(opener)
         self.addCleanup(os.environ.__setitem__, "PATH",

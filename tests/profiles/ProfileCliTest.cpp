@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "ConfigTestSupport.h"
 #include "ProfileFile.h"
+#include "ProfileHeader.h"
 #include "ProfileTestSupport.h"
 #include "support/VkbdRunner.h"
 
@@ -78,6 +80,16 @@ TEST_F(ProfileCliTest, ImportExportShowValidateNew) {
 
     ASSERT_EQ(cli({"new", (folder / "new.kpf").string()}).exitCode, 0);
     EXPECT_EQ(fileBytes(folder / "new.kpf").size(), 32832u);
+
+    // A header that announces a 3 GiB pool, in a file that long but mostly a
+    // hole, is refused without the pool being read.
+    auto huge = fileBytes(folder / "new.kpf");
+    keys::WriteProfileHeader(huge.data(), 0, 3u << 30, 0);
+    writeBytes(folder / "huge.kpf", huge);
+    std::filesystem::resize_file(folder / "huge.kpf", keys::profileFileSize(0, 3u << 30));
+    const testsupport::ProgramResult hugeRun = cli({"validate", (folder / "huge.kpf").string()});
+    EXPECT_NE(hugeRun.exitCode, 0);
+    EXPECT_NE(hugeRun.err.find("huge.kpf: "), std::string::npos) << hugeRun.err;
 }
 
 // On a fresh account the first command that writes a light-mode file finds

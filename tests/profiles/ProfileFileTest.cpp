@@ -179,6 +179,11 @@ TEST(ProfileFile, DamagedFilesNeverReplaceTheStore) {
         {"text without terminator", changed(valid, [](auto& b) { b[b.size() - 2] = 'x'; })},
         {"more than 100 macros", changed(valid, [](auto& b) { setHeader(b, 101, 10); })},
         {"block cut short", changed(valid, [](auto& b) { b.resize(1000); })},
+        // Record 5 points at record 700's text: the texts would need more
+        // bytes than the pool has, as thousands of records pointing at one
+        // long text would.
+        {"two records share a text", changed(valid, [](auto& b) { b[64 + 5 * 16 + 4] = 4; })},
+        {"3 GiB pool announced", changed(valid, [](auto& b) { setHeader(b, 2, 3u << 30); })},
     };
 
     for (const auto& [what, bytes] : cases) {
@@ -195,6 +200,30 @@ TEST(ProfileFile, DamagedFilesNeverReplaceTheStore) {
     }
     AssignmentStore store;
     EXPECT_FALSE(LoadStoreFromFile(folder / "missing.kpf", store));
+}
+
+// A file that is as long as its header says, but mostly a hole: the pool is
+// never read whole. A pool larger than the store can count is refused; a
+// large one whose texts are short loads with just those texts.
+TEST(ProfileFile, HugePoolsAreNotReadIntoMemory) {
+    TempFolder folder;
+    const std::vector<uint8_t> valid = savedTwoMacrosTwoTexts(folder);
+    ASSERT_FALSE(valid.empty());
+    const uint64_t pools[] = {3ull << 30, 1ull << 30};
+    for (const uint64_t pool : pools) {
+        const auto path = folder / "holey.kpf";
+        writeBytes(path,
+                   changed(valid, [&](auto& b) { setHeader(b, 2, static_cast<uint32_t>(pool)); }));
+        std::filesystem::resize_file(path, keys::profileFileSize(2, static_cast<uint32_t>(pool)));
+        ScriptedPrompts prompts;
+        ASSERT_EQ(ValidateProfileFile(path, prompts), kProfileValid) << pool;
+        AssignmentStore store;
+        EXPECT_EQ(LoadStoreFromFile(path, store), pool < (2ull << 30)) << pool;
+        if (store.block) {
+            EXPECT_EQ(store.texts[5].text, u"a");
+            EXPECT_EQ(store.texts[700].text, u"bc");
+        }
+    }
 }
 
 TEST(ProfileFile, FailedSaveLeavesTheOldFile) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -207,6 +208,51 @@ TEST_F(VkbdProgram, TraceCanBeEmptiedWhileTheKeyboardRuns) {
     const std::string trace = testsupport::TempFolder::read(vkbd_.tracePath());
     EXPECT_EQ(trace.find('\0'), std::string::npos);
     EXPECT_EQ(trace.substr(0, 14), "> 04 01 00 01 ");
+}
+
+// A new trace is the user's alone whatever the umask; the trace path cannot
+// be made to lead the keyboard into overwriting some other file.
+TEST_F(VkbdProgram, TraceIsANewOrOwnRegularFileOnly) {
+    const mode_t previousMask = ::umask(0);
+    start({}, true);
+    ::umask(previousMask);
+    struct stat info {};
+    ASSERT_EQ(::lstat(vkbd_.tracePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    vkbd_.stop();
+
+    const std::string target = vkbd_.file("precious");
+    std::ofstream(target) << "keep me\n";
+    const std::string path = vkbd_.file("trace-elsewhere");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* reason;
+        bool needsRoot;
+    } cases[] = {
+        {"a link to another file", [&] { return ::symlink(target.c_str(), path.c_str()) == 0; },
+         "symbolic link", false},
+        {"a pipe", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, "", false},
+        {"another user's file",
+         [&] {
+             return ::link(target.c_str(), path.c_str()) == 0 &&
+                    ::chown(path.c_str(), testsupport::kNobody, testsupport::kNobody) == 0;
+         },
+         "another user", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;  // only root can give a file away
+        ::unlink(path.c_str());
+        ASSERT_TRUE(c.make()) << c.what;
+        const testsupport::ProgramResult run =
+            testsupport::runProgram(testsupport::stageFolder() + "/keytune-vkbd",
+                                    {"--socket", socket_, "--trace", path}, 5000);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.err.find("trace file " + path + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(testsupport::TempFolder::read(target), "keep me\n") << c.what;
+    }
 }
 
 TEST_F(VkbdProgram, MemoriesPersistAcrossARestart) {
