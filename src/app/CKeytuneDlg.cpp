@@ -87,11 +87,7 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
             lightingReread_.start(50);
             return;
         }
-        if (lightingPanel_)
-            lightingPanel_->readAgain();
-        else
-            lighting_->ReadLighting();
-        showReportRate(lighting_->state().reportRate);
+        readLightingAgain();
     });
     connect(&previewTimer_, &QTimer::timeout, this, [this] {
         previewTimer_.setInterval(50);
@@ -181,9 +177,9 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     link_->StartDeviceLink();
     // Another Keytune program's writes show in the keyboard lock's journal.
     if (const QString journal = qs(link_->commands().keyboardLock().path()); !journal.isEmpty()) {
-        if (!QFileInfo::exists(journal)) {
-            device::KeyboardLockHold hold(&link_->commands().keyboardLock());
-        }
+        // A watch needs the file: taking the lock once makes it.
+        if (!QFileInfo::exists(journal))
+            device::KeyboardLockHold(&link_->commands().keyboardLock());
         journalWatch_.addPath(journal);
     }
 
@@ -1077,17 +1073,21 @@ void CKeytuneDlg::onExport() {
         prompts_.showMessage("EXPORT_WRITE_FAILED", false, path.toStdString());
 }
 
-void CKeytuneDlg::onReadAgain() {
-    if (pending_ && !askYesNo(qs(texts_.Text("KEYBOARD_CHANGED_ELSEWHERE"))))
-        return;
-    runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
-    if (ended_)
-        return;
+void CKeytuneDlg::readLightingAgain() {
     if (lightingPanel_)
         lightingPanel_->readAgain();
     else
         lighting_->ReadLighting();
     showReportRate(lighting_->state().reportRate);
+}
+
+void CKeytuneDlg::onReadAgain() {
+    if (pending_ && !askYesNo(qs(texts_.Text("READ_AGAIN_DROPS_CHANGES"))))
+        return;
+    runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
+    if (ended_)
+        return;
+    readLightingAgain();
     followKeyboardProfile();
     keyButtons_->ShowProfileAssignments();
 }

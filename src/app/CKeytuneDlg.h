@@ -178,6 +178,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onExport();
     // "Read the keyboard again": the key configuration and the lighting.
     void onReadAgain();
+    // Reads the lighting (through the panel when there is one) and shows the
+    // report rate it holds.
+    void readLightingAgain();
     // The keyboard lock's journal changed: another program may have written
     // the keyboard, and what the window shows follows it.
     void onJournalChanged();

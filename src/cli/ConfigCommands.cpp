@@ -4,6 +4,7 @@
 // error as language texts.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "CliCommand.h"
@@ -67,31 +68,65 @@ int fileArgument(const cli::CliContext& context, const char* command, std::strin
     return 0;
 }
 
+// The keyboard opened and its arrival data read, as every command that reads
+// or writes the key configuration begins.
+struct KeyboardSession {
+    cli::DeviceSession device;
+    std::unique_ptr<profiles::DeviceKeyboardCommands> keyboard;
+    keys::ConfigModel model;
+    ConsolePrompts prompts;
+
+    // 0, or the exit status after saying why the keyboard cannot be used.
+    int open(const cli::CliContext& context) {
+        if (int status = device.open(context))
+            return status;
+        keyboard = std::make_unique<profiles::DeviceKeyboardCommands>(device.commands());
+        profiles::ReadArrivalData(model, *keyboard, prompts);
+        return 0;
+    }
+    profiles::ConfigurationRead readConfiguration() {
+        return profiles::ReadKeyboardConfiguration(model, *keyboard, prompts);
+    }
+    // Writes the profile file at `path` into the keyboard, as the window's
+    // import does: 0, or the exit status after saying why not.
+    int import(const cli::CliContext& context, const char* command,
+               const std::filesystem::path& path) {
+        profiles::CreateDefaultProfile(model.working);
+        ConsoleHost host;
+        profiles::ConfigSession session{model, *keyboard, prompts, host,
+                                        profiles::defaultProfileLocations(context.programFolder)};
+        if (!profiles::ImportProfileFile(session, path))
+            return cli::fail(std::string(command) + ": " + path.string() +
+                             " was not written to the keyboard");
+        return 0;
+    }
+};
+
+int busy(const char* command) {
+    return cli::fail(std::string(command) + ": " + device::resultReason(device::RESULT_BUSY));
+}
+
 int exportCommand(cli::CliContext& context) {
     std::string path;
     if (int status = fileArgument(context, "export", path))
         return status;
-    cli::DeviceSession device;
-    if (int status = device.open(context))
+    KeyboardSession keyboard;
+    if (int status = keyboard.open(context))
         return status;
-    profiles::DeviceKeyboardCommands keyboard(device.commands());
-    keys::ConfigModel model;
-    ConsolePrompts prompts;
-    profiles::ReadArrivalData(model, keyboard, prompts);
-    const profiles::ConfigurationRead read =
-        profiles::ReadKeyboardConfiguration(model, keyboard, prompts);
+    const profiles::ConfigurationRead read = keyboard.readConfiguration();
     if (read.busy)
-        return cli::fail("export: " + std::string(device::resultReason(device::RESULT_BUSY)));
+        return busy("export");
     // A file is written only from a configuration known whole: a copy of a
     // half-written keyboard would pass for a good profile later.
     if (read.outcome != profiles::ReadOutcome::Unreadable && !read.whole())
         return cli::fail("export: the keyboard's memory is not whole (" +
-                         profiles::DescribeRegions(prompts, read.damaged | read.unfinished) +
+                         profiles::DescribeRegions(keyboard.prompts,
+                                                   read.damaged | read.unfinished) +
                          "); nothing was written. See keytune-cli check and keytune-cli restore");
     if (read.outcome != profiles::ReadOutcome::Read ||
         !profiles::writeAtomically(path, read.file)) {
-        if (!model.defaultKeyMap.fromKeyboard())
-            prompts.showMessage("KEYMAP_DEFAULT_UNREAD", false, std::nullopt);
+        if (!keyboard.model.defaultKeyMap.fromKeyboard())
+            keyboard.prompts.showMessage("KEYMAP_DEFAULT_UNREAD", false, std::nullopt);
         return cli::fail("export: the keyboard's configuration could not be read into " + path);
     }
     return 0;
@@ -104,26 +139,21 @@ int checkCommand(cli::CliContext& context) {
     if (!context.args.empty())
         return cli::fail("usage: keytune-cli check");
     settings::SetProgramFolder(context.programFolder);
-    cli::DeviceSession device;
-    if (int status = device.open(context))
+    KeyboardSession keyboard;
+    if (int status = keyboard.open(context))
         return status;
-    profiles::DeviceKeyboardCommands keyboard(device.commands());
-    keys::ConfigModel model;
-    ConsolePrompts prompts;
-    profiles::ReadArrivalData(model, keyboard, prompts);
-    const profiles::ConfigurationRead read =
-        profiles::ReadKeyboardConfiguration(model, keyboard, prompts);
+    const profiles::ConfigurationRead read = keyboard.readConfiguration();
     if (read.busy)
-        return cli::fail("check: " + std::string(device::resultReason(device::RESULT_BUSY)));
+        return busy("check");
     if (read.outcome == profiles::ReadOutcome::Unreadable)
         return cli::fail("check: the keyboard's key maps and macros could not be read");
     // What the journal says about the lighting, which has no format to check.
     uint32_t unfinished = read.unfinished;
     {
-        device::KeyboardLockHold hold(&device.commands().keyboardLock());
+        device::KeyboardLock& lock = keyboard.device.commands().keyboardLock();
+        device::KeyboardLockHold hold(&lock);
         if (hold)
-            unfinished |= device.commands().keyboardLock().journal().unfinished &
-                          device::REGION_LIGHTING;
+            unfinished |= lock.journal().unfinished & device::REGION_LIGHTING;
     }
     auto line = [&](const std::string& name, uint32_t region) {
         const char* state = (read.damaged & region)  ? "not whole (its bytes do not add up)"
@@ -157,18 +187,11 @@ int restoreCommand(cli::CliContext& context) {
     if (!std::filesystem::is_regular_file(source, error))
         return cli::fail("restore: " + source.string() +
                          ": no complete configuration of this keyboard to restore");
-    cli::DeviceSession device;
-    if (int status = device.open(context))
+    KeyboardSession keyboard;
+    if (int status = keyboard.open(context))
         return status;
-    profiles::DeviceKeyboardCommands keyboard(device.commands());
-    keys::ConfigModel model;
-    profiles::CreateDefaultProfile(model.working);
-    ConsolePrompts prompts;
-    ConsoleHost host;
-    profiles::ReadArrivalData(model, keyboard, prompts);
-    profiles::ConfigSession session{model, keyboard, prompts, host, locations};
-    if (!profiles::ImportProfileFile(session, source))
-        return cli::fail("restore: " + source.string() + " was not written to the keyboard");
+    if (int status = keyboard.import(context, "restore", source))
+        return status;
     std::printf("restored the key maps of all profiles and the macros from %s\n",
                 source.c_str());
     return 0;
@@ -178,20 +201,10 @@ int importCommand(cli::CliContext& context) {
     std::string path;
     if (int status = fileArgument(context, "import", path))
         return status;
-    cli::DeviceSession device;
-    if (int status = device.open(context))
+    KeyboardSession keyboard;
+    if (int status = keyboard.open(context))
         return status;
-    profiles::DeviceKeyboardCommands keyboard(device.commands());
-    keys::ConfigModel model;
-    profiles::CreateDefaultProfile(model.working);
-    ConsolePrompts prompts;
-    ConsoleHost host;
-    profiles::ReadArrivalData(model, keyboard, prompts);
-    profiles::ConfigSession session{model, keyboard, prompts, host,
-                                    profiles::defaultProfileLocations(context.programFolder)};
-    if (!profiles::ImportProfileFile(session, path))
-        return cli::fail("import: " + path + " was not written to the keyboard");
-    return 0;
+    return keyboard.import(context, "import", path);
 }
 
 int validateCommand(cli::CliContext& context) {

@@ -271,16 +271,20 @@ bool LoadStoreFromFile(const std::filesystem::path& path, keys::AssignmentStore&
         if (!content)
             return false;
 
-        std::lock_guard<std::recursive_mutex> guard(store.lock());
-        store.releaseAll();
-        store.block = std::move(content->block);
-        store.macros = std::move(content->macros);
-        store.texts = std::move(content->texts);
-        store.textTotal = content->textTotal;
+        InstallContent(std::move(*content), store);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+void InstallContent(ProfileContent&& content, keys::AssignmentStore& store) {
+    std::lock_guard<std::recursive_mutex> guard(store.lock());
+    store.releaseAll();
+    store.block = std::move(content.block);
+    store.macros = std::move(content.macros);
+    store.texts = std::move(content.texts);
+    store.textTotal = content.textTotal;
 }
 
 bool SaveStoreToFile(const std::filesystem::path& path, keys::AssignmentStore& store,

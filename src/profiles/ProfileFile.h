@@ -69,6 +69,9 @@ bool profileHeaderValid(const uint8_t* header);
 // are read, so memory stays within what the texts need.
 bool LoadStoreFromFile(const std::filesystem::path& path, keys::AssignmentStore& store);
 
+// Makes parsed content the store's, under the store's lock.
+void InstallContent(ProfileContent&& content, keys::AssignmentStore& store);
+
 // Writes the store atomically as a profile file; takeLock takes the store's
 // lock for the call (otherwise the caller holds it).
 bool SaveStoreToFile(const std::filesystem::path& path, keys::AssignmentStore& store,

@@ -46,17 +46,13 @@ class NoticingPrompts : public keys::Prompts {
 namespace {
 
 // Puts profile-file bytes into the store; on failure the store keeps what it
-// had. The caller holds the store's lock.
+// had.
 bool installFile(const std::vector<uint8_t>& file, keys::AssignmentStore& store) {
     try {
         std::optional<ProfileContent> content = parseProfileFile(file.data(), file.size());
         if (!content)
             return false;
-        store.releaseAll();
-        store.block = std::move(content->block);
-        store.macros = std::move(content->macros);
-        store.texts = std::move(content->texts);
-        store.textTotal = content->textTotal;
+        InstallContent(std::move(*content), store);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -25,6 +25,10 @@ from keytune_e2e import wait_for
 NEAR_TIME_OUT_MS = 850
 PAST_TIME_OUT_MS = 1500
 
+# A profile file with two macros, one of them played by Space in profile 2.
+TWO_MACROS = e2e.HERE.parent.parent / "fuzz" / "profiles" / "corpus" / "profile_file" / \
+    "two-macros.kpf"
+
 
 class Operation:
     """One of the window's operations: `prepare` runs before the fault is set, `run`
@@ -280,6 +284,31 @@ class FaultMatrixTest(e2e.TestCase):
         shown = s.cli("show", after).stdout
         self.assertIn("macros: 2", shown)
         self.assertIn("Space: plays macro 2", shown)
+
+    def test_defaults_over_unread_key_maps_asks_before_overwriting_the_keyboard(self):
+        # The key maps cannot be read at arrival: the window shows the defaults
+        # and says so. Defaults + Apply would write them over the keyboard's
+        # macros and every profile: it asks first, and No writes nothing.
+        s = self.session(keytune=False)
+        s.cli("import", TWO_MACROS)
+        before = fs.memories(s)
+        s.ctl("fault", "status", "ff", "3", "command", fs.CMD_READ_KEYMAP)
+        s.start_keytune()
+        seen = fs.answer_message(s, "OK", 30)
+        self.assertIn(fs.lang_text("KEYBOARD_READ_FAILED"), seen)
+        fs.settle_arrival(s)
+        fs.wait_quiet(s)
+        s.ctl("fault", "clear")
+        fs.click(s, "FUNC_DEFAULT")
+        defaults = fs.answer_message(s, "Yes")
+        asked = fs.answer_message(s, "No", 30, defaults)
+        self.assertIn(fs.lang_text("KEYBOARD_UNREAD_OVERWRITE"), asked)
+        fs.wait_quiet(s)
+        after = fs.memories(s)
+        for name in before:
+            if name.startswith(("key map", "macro")):
+                self.assertEqual(after[name], before[name], name)
+        self.assertTrue(fs.apply_enabled(s), "the changes stay pending")
 
     # -- import -------------------------------------------------------------
 
