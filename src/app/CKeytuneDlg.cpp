@@ -616,6 +616,30 @@ void CKeytuneDlg::onProfileArrived() {
     showReportRate(lighting_->state().reportRate);
     keyButtons_->ShowProfileAssignments();
     keyButtons_->ShowSelectionMarks();
+    offerLightingRepair();
+}
+
+void CKeytuneDlg::offerLightingRepair() {
+    std::optional<device::ParameterMemory> lastComplete;
+    if (ended_ || !lighting_->UnfinishedParameters(lastComplete))
+        return;
+    lighting_->ForgetUnfinishedParameters();
+    const std::string names = profiles::DescribeRegions(prompts_, device::REGION_PARAMETERS);
+    if (!lastComplete) {
+        prompts_.showMessage("KEYBOARD_DAMAGED_NO_COPY", true, names);
+        return;
+    }
+    if (!prompts_.askYesNo("KEYBOARD_DAMAGED_RESTORE", names))
+        return;
+    int result = device::RESULT_WRITE_FAILED;
+    runLongWrite([this, &result, &lastComplete] {
+        result = lighting_->RestoreParameterMemory(*lastComplete);
+    });
+    if (ended_)
+        return;
+    readLightingAgain();
+    if (result != device::RESULT_OK)
+        prompts_.showMessage("RESTORE_WRITE_FAILED", true);
 }
 
 void CKeytuneDlg::onDeviceRemoved() {

@@ -181,6 +181,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // Reads the lighting (through the panel when there is one) and shows the
     // report rate it holds.
     void readLightingAgain();
+    // A lighting write that did not finish is told once, with the choice to
+    // write back the parameter memory last known complete.
+    void offerLightingRepair();
     // The keyboard lock's journal changed: another program may have written
     // the keyboard, and what the window shows follows it.
     void onJournalChanged();

@@ -20,8 +20,8 @@ class MessageBoxPrompts : public keys::Prompts {
     // The window the boxes belong to; it must live on the window thread.
     void setParentWindow(QWidget* window) { window_ = window; }
 
-    void showMessage(std::string_view key, bool topMost,
-                     const std::optional<std::string>& formatArgument) override;
+    void showMessage(std::string_view key, bool topMost = false,
+                     const std::optional<std::string>& formatArgument = std::nullopt) override;
     bool askYesNo(std::string_view key,
                   const std::optional<std::string>& formatArgument = std::nullopt) override;
     std::string text(std::string_view key) override { return texts_.Text(key); }

@@ -15,6 +15,7 @@
 #include "ProfileOperations.h"
 #include "device/KeyboardLock.h"
 #include "device/ResultCodes.h"
+#include "lighting/Lighting.h"
 #include "keys/KeyCatalogue.h"
 #include "settings/LanguageTables.h"
 #include "settings/SettingsPaths.h"
@@ -179,21 +180,40 @@ int restoreCommand(cli::CliContext& context) {
     if (context.args.size() > 1)
         return cli::fail("usage: keytune-cli restore [FILE]");
     settings::SetProgramFolder(context.programFolder);
-    const profiles::ProfileLocations locations =
-        profiles::defaultProfileLocations(context.programFolder);
     const std::filesystem::path source =
-        context.args.empty() ? profiles::CachePath(locations) : std::filesystem::path(context.args[0]);
+        context.args.empty()
+            ? profiles::CachePath(profiles::defaultProfileLocations(context.programFolder))
+            : std::filesystem::path(context.args[0]);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(source, error))
-        return cli::fail("restore: " + source.string() +
-                         ": no complete configuration of this keyboard to restore");
+    const bool haveFile = std::filesystem::is_regular_file(source, error);
+    if (!context.args.empty() && !haveFile)
+        return cli::fail("restore: " + source.string() + ": no such file");
     KeyboardSession keyboard;
     if (int status = keyboard.open(context))
         return status;
-    if (int status = keyboard.import(context, "restore", source))
-        return status;
-    std::printf("restored the key maps of all profiles and the macros from %s\n",
-                source.c_str());
+    // A lighting write that did not finish goes back to the parameter memory
+    // last known complete (kept in the keyboard lock's journal).
+    lighting::Lighting lighting(keyboard.device.commands());
+    std::optional<device::ParameterMemory> lastParameters;
+    const bool lightingUnfinished = lighting.UnfinishedParameters(lastParameters);
+    if (!haveFile && !(lightingUnfinished && lastParameters))
+        return cli::fail("restore: " + source.string() +
+                         ": no complete configuration of this keyboard to restore");
+    if (haveFile) {
+        if (int status = keyboard.import(context, "restore", source))
+            return status;
+        std::printf("restored the key maps of all profiles and the macros from %s\n",
+                    source.c_str());
+    }
+    if (lightingUnfinished && lastParameters) {
+        const int result = lighting.RestoreParameterMemory(*lastParameters);
+        if (result != device::RESULT_OK)
+            return cli::failWithResult("restore: the lighting settings", result);
+        std::printf("restored the lighting settings of all profiles\n");
+    } else if (lightingUnfinished) {
+        std::printf("the lighting settings are not whole and no complete copy is known: set "
+                    "them again\n");
+    }
     return 0;
 }
 

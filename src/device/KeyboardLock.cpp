@@ -147,7 +147,7 @@ KeyboardJournal KeyboardLock::readJournal() {
     KeyboardJournal journal;
     if (fd_ < 0)
         return journal;
-    char text[160] = {};
+    char text[512] = {};
     const ssize_t got = ::pread(fd_, text, sizeof text - 1, 0);
     if (got <= 0)
         return journal;
@@ -161,20 +161,41 @@ KeyboardJournal KeyboardLock::readJournal() {
         journal.unfinished = unfinished & REGION_ALL;
         journal.unfinishedBy = static_cast<pid_t>(writer);
     }
+    // The second line: "parameters " and the parameter memory in hex.
+    const char* line = std::strstr(text, "\nparameters ");
+    if (line != nullptr) {
+        line += std::strlen("\nparameters ");
+        ParameterMemory bytes{};
+        size_t i = 0;
+        for (; i < bytes.size(); ++i) {
+            unsigned value = 0;
+            if (std::sscanf(line + 2 * i, "%2x", &value) != 1)
+                break;
+            bytes[i] = static_cast<uint8_t>(value);
+        }
+        if (i == bytes.size())
+            journal.parameters = bytes;
+    }
     return journal;
 }
 
 void KeyboardLock::writeJournal(const KeyboardJournal& journal) {
     if (fd_ < 0)
         return;
-    char text[160];
-    const int length =
+    char text[512];
+    int length =
         std::snprintf(text, sizeof text, "keytune-keyboard 1 %" PRIu64 " %" PRIu64 " %" PRIu64
                                          " %x %ld\n",
                       journal.generations[0], journal.generations[1], journal.generations[2],
                       journal.unfinished, static_cast<long>(journal.unfinishedBy));
     if (length <= 0)
         return;
+    if (journal.parameters) {
+        length += std::snprintf(text + length, sizeof text - length, "parameters ");
+        for (uint8_t byte : *journal.parameters)
+            length += std::snprintf(text + length, sizeof text - length, "%02x", byte);
+        length += std::snprintf(text + length, sizeof text - length, "\n");
+    }
     // The record only ever grows by a few digits; a shorter one is cut to
     // its length so that no old digits remain behind it.
     if (::pwrite(fd_, text, static_cast<size_t>(length), 0) == length)
@@ -216,11 +237,20 @@ void KeyboardLock::clearUnfinished(uint32_t regions) {
     writeJournal(journal);
 }
 
+void KeyboardLock::rememberParameters(const ParameterMemory& parameters) {
+    KeyboardJournal journal = readJournal();
+    if (journal.parameters == parameters)
+        return;
+    journal.parameters = parameters;
+    writeJournal(journal);
+}
+
 uint32_t KeyboardLock::changedElsewhere(uint32_t regions) {
     const KeyboardJournal journal = readJournal();
     uint32_t stale = 0;
     for (size_t g = 0; g < 3; ++g)
-        if ((regions & kGroupRegions[g]) != 0 && seen_[g].load() != journal.generations[g])
+        if ((regions & kGroupRegions[g]) != 0 && seen_[g].load() != UINT64_MAX &&
+            seen_[g].load() != journal.generations[g])
             stale |= kGroupRegions[g];
     return stale;
 }

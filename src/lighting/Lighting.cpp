@@ -110,6 +110,7 @@ int Lighting::ReadLighting(const std::function<void()>& insideTransfer) {
     readResult_ = currentResult;
     if (readResult_ == device::RESULT_OK)
         commands_.keyboardLock().noteCurrent(device::REGION_LIGHTING);
+    rememberParameters(true);
     if (readResult_ != device::RESULT_OK)
         return -1;
     loadState(state_.blocks[profile()]);
@@ -141,8 +142,70 @@ void Lighting::loadState(const ParameterBlock& block) {
 }
 
 int Lighting::writeAt(int offset, std::initializer_list<uint8_t> bytes) {
-    return commands_.WriteParameters(bytes.begin(), int(bytes.size()),
-                                     profile() * kParameterBlockSize + offset);
+    const int address = profile() * kParameterBlockSize + offset;
+    const int result = commands_.WriteParameters(bytes.begin(), int(bytes.size()), address);
+    if (result == device::RESULT_OK)
+        noteWritten(address, bytes.begin(), int(bytes.size()));
+    return result;
+}
+
+void Lighting::noteWritten(int address, const uint8_t* bytes, int length) {
+    for (int i = 0; i < length; ++i) {
+        const int at = address + i;
+        if (at >= 0 && at < kProfileCount * kParameterBlockSize)
+            state_.blocks[at / kParameterBlockSize].bytes[at % kParameterBlockSize] = bytes[i];
+    }
+    rememberParameters(false);
+}
+
+void Lighting::rememberParameters(bool read) {
+    for (bool read : blockRead_)
+        if (!read)
+            return;
+    device::ParameterMemory memory{};
+    for (int p = 0; p < kProfileCount; ++p)
+        std::copy(state_.blocks[p].bytes.begin(), state_.blocks[p].bytes.end(),
+                  memory.begin() + p * kParameterBlockSize);
+    device::KeyboardLock& lock = commands_.keyboardLock();
+    device::KeyboardLockHold hold(&lock);
+    if (!hold)
+        return;
+    // What a write that did not finish left behind is read as it is, but it
+    // never becomes the copy a restore goes back to.
+    if (read && (lock.journal().unfinished & device::REGION_PARAMETERS) != 0)
+        return;
+    lock.rememberParameters(memory);
+}
+
+bool Lighting::UnfinishedParameters(std::optional<device::ParameterMemory>& lastComplete) {
+    device::KeyboardLockHold hold(&commands_.keyboardLock());
+    if (!hold)
+        return false;
+    const device::KeyboardJournal journal = commands_.keyboardLock().journal();
+    lastComplete = journal.parameters;
+    return (journal.unfinished & device::REGION_PARAMETERS) != 0;
+}
+
+void Lighting::ForgetUnfinishedParameters() {
+    device::KeyboardLockHold hold(&commands_.keyboardLock());
+    if (hold)
+        commands_.keyboardLock().clearUnfinished(device::REGION_PARAMETERS);
+}
+
+int Lighting::RestoreParameterMemory(const device::ParameterMemory& parameters) {
+    Transfer transfer(commands_, device::REGION_PARAMETERS);
+    if (!transfer)
+        return device::RESULT_BUSY;
+    int result = device::RESULT_OK;
+    for (int p = 0; p < kProfileCount && result == device::RESULT_OK; ++p)
+        result = commands_.WriteParameters(parameters.data() + p * kParameterBlockSize,
+                                           kParameterBlockSize, p * kParameterBlockSize);
+    if (result == device::RESULT_OK) {
+        blockRead_.fill(true);
+        noteWritten(0, parameters.data(), int(parameters.size()));
+        loadState(state_.blocks[profile()]);
+    }
+    return transfer.finish(result);
 }
 
 // Picking a colour always turns the keyboard's multi-colour flag off first.
@@ -286,6 +349,9 @@ int Lighting::RestoreDefaultParameters() {
             return device::RESULT_BUSY;
         result = transfer.finish(commands_.WriteParameters(
             DefaultParameterBlock.data(), kDefaultParameterBytes, profile() * kParameterBlockSize));
+        if (result == device::RESULT_OK)
+            noteWritten(profile() * kParameterBlockSize, DefaultParameterBlock.data(),
+                        kDefaultParameterBytes);
     }
     state_.mode = 1;
     state_.brightness = 4;

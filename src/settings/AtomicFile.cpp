@@ -100,6 +100,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
         if (!error)
             target = resolved;
     }
+    // Only a regular file is replaced: a folder, a device or a pipe in its
+    // place (or at the end of its link) is not a file this write may take.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return false;
     fs::path folder = target.parent_path();
     if (!folder.empty())
         fs::create_directories(folder, error);
@@ -123,9 +128,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     }
     if (fd < 0)
         return false;
+    // The old file's permissions stay, but its owner may always read and
+    // write it: a file someone made unreadable must not stay so once written
+    // again, or nothing could load it.
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)

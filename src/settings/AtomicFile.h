@@ -13,6 +13,9 @@ namespace settings {
 // leaves either the old file or the new one. Temporary files of path left by
 // writers that no longer run are removed first. Creates missing parent
 // folders. A symbolic link at path is followed: its target is replaced.
+// Only a regular file (or nothing) is replaced: a folder, device or pipe at
+// path or at the link's end is refused. The new file keeps the old one's
+// permissions, with read and write for its owner always.
 // Returns false on any failure (the old file is intact).
 bool WriteFileAtomically(const std::string& path, std::string_view data);
 

@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QApplication>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -434,3 +437,24 @@ TEST(MainWindowStart, MissingLibraryOrSkinPictureEndsTheStartWithAReason) {
 }
 
 }  // namespace
+
+// An export the file system refuses (here a folder that cannot be made;
+// a full disk fails the same write) is told with the file's name.
+TEST_F(MainWindow, AnExportThatCannotBeWrittenIsToldWithTheFilesName) {
+    startWindow(true);
+    const QString path = QString::fromStdString(vkbd.file("trace.txt")) + "/profile.kpf";
+    window->chooseProfileFile = [&](bool save) { return save ? path : QString(); };
+    QString told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    window->onCommand(ids::kExportCommand);
+    answer.stop();
+    EXPECT_TRUE(told.contains(path)) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}

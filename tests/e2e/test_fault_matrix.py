@@ -310,6 +310,53 @@ class FaultMatrixTest(e2e.TestCase):
                 self.assertEqual(after[name], before[name], name)
         self.assertTrue(fs.apply_enabled(s), "the changes stay pending")
 
+    def _kill_while_writing(self, s, operation, command, requests):
+        """Runs the operation on a slow keyboard and kills Keytune (SIGKILL) once
+        `requests` requests of `command` went out; starts Keytune again."""
+        mark = len(s.trace())
+        s.ctl("fault", "delay", "60", "command", command)
+        operation.run(s)
+        wait_for(lambda: len(s.requests(command, since=mark)) >= requests, 30,
+                 "the write to be under way")
+        s.keytune.kill()
+        s.keytune.wait(10)
+        s.ctl("fault", "clear")
+        s.start_keytune()
+
+    def test_an_import_killed_half_way_is_told_and_restored_at_the_next_start(self):
+        s = self.start()
+        before = fs.memories(s)
+        operation = Import()
+        operation.prepare(s)
+        self._kill_while_writing(s, operation, fs.CMD_WRITE_KEYMAP, 3)
+        asked = fs.answer_message(s, "Yes", 30)
+        self.assertIn(fs.lang_text("KEYBOARD_REGION_MACROS"), asked)
+        fs.settle_arrival(s)
+        fs.wait_quiet(s)
+        after = fs.memories(s)
+        for name in before:
+            if name.startswith(("key map", "macro")):
+                self.assertEqual(after[name], before[name], name)
+        self.assertEqual(s.cli("check").returncode, 0)
+        self.assertTrue(fs.no_message_for(s, 0.3), fs.message_texts(s))
+
+    def test_a_lighting_change_killed_half_way_is_told_and_restored_at_the_next_start(self):
+        s = self.start()
+        operation = LightingPreset()
+        operation.prepare(s)
+        fs.wait_quiet(s)
+        before = fs.memories(s)
+        self._kill_while_writing(s, operation, fs.CMD_WRITE_PARAMS, 1)
+        asked = fs.answer_message(s, "Yes", 30)
+        self.assertIn(fs.lang_text("KEYBOARD_REGION_LIGHTING"), asked)
+        fs.settle_arrival(s)
+        fs.wait_quiet(s)
+        after = fs.memories(s)
+        for name in before:
+            if name.startswith("parameter block"):
+                self.assertEqual(after[name], before[name], name)
+        self.assertEqual(s.cli("check").returncode, 0)
+
     # -- import -------------------------------------------------------------
 
     def test_import_refused_in_one_profile_is_told_and_applied_again(self):

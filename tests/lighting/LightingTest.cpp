@@ -6,6 +6,7 @@
 #include <set>
 
 #include "LightingTestSupport.h"
+#include "device/ResultCodes.h"
 
 namespace lighting::test {
 namespace {
@@ -276,6 +277,54 @@ TEST_F(LightingOnVkbd, HostStateFollowsTheWrites) {
     EXPECT_EQ(lighting.state().speed, 5);
     EXPECT_TRUE(lighting.state().multiColourHX);
     EXPECT_EQ(lighting.state().colours[HXColourButton], MakeColour(1, 2, 3));
+}
+
+// The keyboard lock's journal keeps the parameter memory last known whole: a
+// whole read, then every write that went through. A lighting write that does
+// not finish is marked, and RestoreParameterMemory writes the memory back.
+TEST_F(LightingOnVkbd, TheLastCompleteParameterMemoryIsKeptForARestore) {
+    device::KeyboardLock& lock = link.commands().keyboardLock();
+    auto journal = [&lock] {
+        device::KeyboardLockHold hold(&lock);
+        return lock.journal();
+    };
+    auto memoryOfKeyboard = [this] {
+        device::ParameterMemory memory{};
+        const auto bytes = parameterBytes(0, int(memory.size()));
+        std::copy(bytes.begin(), bytes.end(), memory.begin());
+        return memory;
+    };
+    ASSERT_EQ(lighting.ReadLighting(), 0);
+    ASSERT_TRUE(journal().parameters);
+    EXPECT_EQ(*journal().parameters, memoryOfKeyboard());
+
+    ASSERT_EQ(lighting.MoveBrightnessSlider(1), device::RESULT_OK);
+    ASSERT_EQ(lighting.ClickPreset(3), device::RESULT_OK);
+    const device::ParameterMemory complete = memoryOfKeyboard();
+    EXPECT_EQ(*journal().parameters, complete);
+    EXPECT_EQ(journal().unfinished, 0u);
+
+    // The colour write is refused after the flag went through.
+    keyboard.setResponder([this](const device::FrameBytes& request,
+                                 int) -> std::optional<device::FrameBytes> {
+        auto answer = testsupport::firmwareAnswer(firmware, request);
+        if (answer && request[device::kFrameCommandAt] == device::CMD_WRITE_PARAMETERS &&
+            request[device::kFrameLengthAt] == 3) {
+            (*answer)[device::kFrameStatusAt] = 0xFF;
+            device::SetFrameChecksum(*answer);
+        }
+        return answer;
+    });
+    EXPECT_NE(lighting.ClickPreset(5), device::RESULT_OK);
+    std::optional<device::ParameterMemory> last;
+    ASSERT_TRUE(lighting.UnfinishedParameters(last));
+    ASSERT_TRUE(last);
+    EXPECT_NE(memoryOfKeyboard(), complete) << "the flag was written";
+
+    keyboard.setResponder(testsupport::firmwareResponder(firmware));
+    EXPECT_EQ(lighting.RestoreParameterMemory(*last), device::RESULT_OK);
+    EXPECT_EQ(memoryOfKeyboard(), *last);
+    EXPECT_FALSE(lighting.UnfinishedParameters(last));
 }
 
 }  // namespace

@@ -183,3 +183,36 @@ TEST_F(KeyboardSharingTest, AKilledImportIsFoundAndRestored) {
                   profiles::kProfileValid);
     }
 }
+
+// A lighting write killed between its two commands (the multi-colour flag,
+// then the colour) is found by check and written back by restore.
+TEST_F(KeyboardSharingTest, AKilledLightingWriteIsFoundAndRestored) {
+    const testsupport::ProgramResult before = cli({"read-params"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    ASSERT_EQ(cli({"lighting"}).exitCode, 0);  // a whole read: the journal keeps it
+    ASSERT_EQ(vkbd.ctl({"fault", "delay", "300", "command", "6"}).exitCode, 0);
+    const int parameterWrites = requestsOf(6);
+    const pid_t writer = testsupport::spawnProgram(kCli, {"lighting", "preset", "2"},
+                                                   folder.file("preset.out"),
+                                                   folder.file("preset.err"));
+    ASSERT_GT(writer, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (requestsOf(6) == parameterWrites && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(writer, SIGKILL);
+    testsupport::waitForExit(writer, 10000);
+    ASSERT_EQ(vkbd.ctl({"fault", "clear"}).exitCode, 0);
+
+    const testsupport::ProgramResult checked = cli({"check"});
+    EXPECT_EQ(checked.exitCode, 3) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("lighting settings:               not whole (a write to it did "
+                               "not finish)"),
+              std::string::npos)
+        << checked.out;
+    const testsupport::ProgramResult restored = cli({"restore"});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_NE(restored.out.find("restored the lighting settings"), std::string::npos)
+        << restored.out;
+    EXPECT_EQ(cli({"check"}).exitCode, 0);
+    EXPECT_EQ(cli({"read-params"}).out, before.out);
+}

@@ -2,6 +2,7 @@
 // next write of the same file, and a taken temporary name is never written
 // through.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,3 +87,32 @@ TEST(AtomicFile, TakenTemporaryNamesAreNeverWrittenThrough) {
 }
 
 }  // namespace
+
+// What stands in the file's place decides: a folder, a device or a pipe (also
+// at the end of a link) is refused and left as it was; a file its owner made
+// unreadable is written readable again.
+TEST(AtomicFile, OnlyRegularFilesAreReplacedAndStayReadable) {
+    TempFolder folder;
+    const std::string inFolder = folder.file("folder");
+    fs::create_directory(inFolder);
+    const std::string pipe = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string toDevice = folder.file("device-link");
+    fs::create_symlink("/dev/null", toDevice);
+    for (const std::string& path : {inFolder, pipe, toDevice}) {
+        EXPECT_FALSE(settings::WriteFileAtomically(path, "profile")) << path;
+        EXPECT_FALSE(fs::is_regular_file(path)) << path;
+    }
+    EXPECT_TRUE(fs::is_symlink(toDevice));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const std::string locked = folder.file("locked");
+    ASSERT_TRUE(settings::WriteFileAtomically(locked, "old"));
+    fs::permissions(locked, fs::perms::none);
+    ASSERT_TRUE(settings::WriteFileAtomically(locked, "new"));
+    const fs::perms perms = fs::status(locked).permissions();
+    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(perms & fs::perms::others_all, fs::perms::none);
+    EXPECT_EQ(*settings::ReadWholeFile(locked), "new");
+}

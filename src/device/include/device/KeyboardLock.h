@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -49,12 +50,19 @@ inline uint32_t keyMapRegion(int profile) {
     return REGION_KEY_MAP_0 << profile;
 }
 
+// The keyboard's parameter memory: three blocks of 42 bytes.
+constexpr size_t kParameterMemorySize = 126;
+using ParameterMemory = std::array<uint8_t, kParameterMemorySize>;
+
 // What the journal says about the keyboard.
 struct KeyboardJournal {
     // Generations of the three groups: assignments, lighting, current profile.
     std::array<uint64_t, 3> generations{};
     uint32_t unfinished = 0;  // regions whose last write did not finish
     pid_t unfinishedBy = 0;   // the process that wrote them
+    // The last parameter memory a program read whole or wrote with success:
+    // what an unfinished lighting write is restored to.
+    std::optional<ParameterMemory> parameters;
 };
 
 // $KEYTUNE_KEYBOARD_LOCK; else "keytune-keyboard.lock" in the folder of the
@@ -95,10 +103,13 @@ class KeyboardLock {
     void endWrite(uint32_t regions, bool complete);
     // The person chose what to do about unfinished regions: forget them.
     void clearUnfinished(uint32_t regions);
+    // The keyboard's whole parameter memory as it now is.
+    void rememberParameters(const ParameterMemory& parameters);
 
     // The groups among `regions` that another program changed since this
     // process last read or wrote them (as region bits: every bit of a stale
-    // group is set).
+    // group is set). A group this process never read is not stale but
+    // unknown: whoever holds no copy of it has nothing to lose.
     uint32_t changedElsewhere(uint32_t regions);
     // This process now holds what the keyboard has in `regions`' groups.
     void noteCurrent(uint32_t regions);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "device/DeviceCommands.h"
 #include "lighting/KeyColorTable.h"
@@ -56,6 +57,16 @@ class Lighting {
     // offset would reach into another profile's colour memory.
     int SendKeyColor(int slot, Colour colour);
 
+    // Writes the whole parameter memory (the three blocks) in one transfer
+    // and takes it as the state: what an unfinished lighting write is
+    // restored to.
+    int RestoreParameterMemory(const device::ParameterMemory& parameters);
+    // True when the journal says a lighting write did not finish;
+    // `lastComplete` gets the parameter memory to restore, when one is known.
+    bool UnfinishedParameters(std::optional<device::ParameterMemory>& lastComplete);
+    // The person was told: the journal forgets the unfinished mark.
+    void ForgetUnfinishedParameters();
+
     // The current profile index 0..2 the writes address.
     int profile() const;
 
@@ -86,6 +97,13 @@ class Lighting {
     // callers wrap their writes in one Transfer.
     int writeAt(int offset, std::initializer_list<uint8_t> bytes);
     int writeColourAfterSingleColourFlag(Colour colour);
+    // A write of `length` bytes at parameter-memory `address` went through:
+    // the blocks follow it, and once all three were read the journal keeps
+    // the whole memory as the last one known complete.
+    void noteWritten(int address, const uint8_t* bytes, int length);
+    // The blocks (once all three were read) as the last complete memory;
+    // after a read only when no lighting write is marked unfinished.
+    void rememberParameters(bool read);
     void loadState(const ParameterBlock& block);
 
     device::DeviceCommands& commands_;
