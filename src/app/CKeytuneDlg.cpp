@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -331,6 +332,12 @@ void CKeytuneDlg::placeControls() {
     busy_ = std::make_unique<BusyIndicator>(this, paths.mainSkinFile, qs(paths.skinFolder));
     keyFilter_ = new KeyFilter(this);
     keyFilter_->help = [this] { openHelp(); };
+    // An arrow key on the closed mode list would pick the next effect and
+    // write it to the keyboard.
+    keyFilter_->modeListHasFocus = [this] {
+        const QComboBox* list = panelLink_ ? panelLink_->panel().modeList() : nullptr;
+        return list && list->hasFocus();
+    };
 
     // The two outlines: the full window and the folded one of Flip = 1.
     const settings::SkinScreen screen = settings::ReadSkinScreen(paths.mainSkinFile);
@@ -1018,8 +1025,11 @@ void CKeytuneDlg::onDefault() {
     if (!askYesNo(qs(texts_.Text("MAIN_PROMPT_DEFAULT"))))
         return;
     keyButtons_->ResetProfileAssignments();
-    if (lightingPanel_ && lightingPanel_->isShown())
+    if (lightingPanel_ && lightingPanel_->isShown()) {
         lightingPanel_->restoreDefaults();
+        // The defaults include the first report rate.
+        showReportRate(lighting_->state().reportRate);
+    }
     onApply();
 }
 

@@ -45,7 +45,10 @@ bool CTrayIcon::Create(const QString& tip, int pictureId) {
     icon_->setContextMenu(menu_.get());
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                // StatusNotifier trays (Plasma, GNOME's AppIndicator, most
+                // current panels) send one activation for a left click and
+                // never a double click; the classic tray sends both.
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
                     emit command(kOpenCommand);
             });
     picture_ = pictureId;

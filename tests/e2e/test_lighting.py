@@ -116,6 +116,45 @@ class LightingPanelTest(e2e.TestCase):
         # Profiles 0 and 1 were not touched.
         self.assertNotEqual(block_values(s, 0)[0], 13)
 
+    def test_arrow_keys_on_the_focused_mode_list_change_no_effect(self):
+        # The closed mode list has the focus: an arrow key would pick the next
+        # effect and write it; the window drops the arrow keys there.
+        s = self.ready()
+        ls.switch_panel_on(s)
+        s.wait_trace_quiet()
+        mode = s.accessible("combo box").name
+        # Opened with a click and closed with Esc, as a person does.
+        main = s.wait_for_window()
+        s.click("CONTROL_XGcombox")
+        wait_for(lambda: len(s.windows()) > 1, 10, "the pop-up list")
+        s.key("Escape")
+        wait_for(lambda: s.windows() == [main], 10, "the pop-up list to close")
+        wait_for(lambda: "focused" in s.accessible("combo box").states(), 10,
+                 "the mode list to keep the focus")
+        before = len(s.trace())
+        for key in ("Down", "Up", "Right", "Left"):
+            s.key(key)
+        self.assertTrue(holds_for(lambda: not ls.parameter_writes(s, before), 0.6),
+                        ls.parameter_writes(s, before))
+        self.assertEqual(s.accessible("combo box").name, mode)
+
+    def test_defaults_with_the_panel_shown_press_the_first_report_rate(self):
+        import fault_support as fs
+        s = self.ready()
+        rate = lambda n: s.accessible("check box", "Report rate %d" % n)
+        s.click("FUNC_REPORT3")
+        wait_for(lambda: rate(3).checked, 10, "the third report rate to show pressed")
+        s.wait_trace_quiet()
+        ls.switch_panel_on(s)
+        s.wait_trace_quiet()
+        s.click("FUNC_DEFAULT")
+        fs.answer_message(s, "Yes")
+        s.wait_trace_quiet()
+        wait_for(lambda: rate(1).checked, 10, "the first report rate to show pressed")
+        self.assertFalse(rate(3).checked)
+        stored = re.search(r"parameter block 0: .*report rate (\d+)", s.dump())
+        self.assertEqual(int(stored.group(1)), 0)
+
     def enter_per_key_mode(self, s, profile):
         ls.switch_panel_on(s)
         before = len(s.trace())

@@ -89,6 +89,17 @@ class MainWindowTest(e2e.TestCase):
         self.assertIsNone(s.keytune.poll(), "the first Keytune ended")
         self.assertEqual(len(s.tray_items()), 1, "the second start made a tray icon")
 
+    def test_a_single_activation_of_the_tray_item_shows_the_window(self):
+        # StatusNotifier trays send Activate for a left click, never a double click.
+        import dbus
+        s = self.session(tray=True, args=["/Start"])
+        wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the attached keyboard")
+        self.assertIsNone(s.main_window())
+        service, path = s.tray_items()[-1].split("/", 1)
+        item = dbus.SessionBus().get_object(service, "/" + path)
+        item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+        s.wait_for_window()
+
     def test_the_keyboard_highlights_the_tray_picture_and_restores_it(self):
         s = self.session(tray=True, args=["/Start"])
         wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the attached keyboard")
