@@ -77,6 +77,16 @@ std::string KeyName(KeyCode code, const settings::TextSource& texts) {
     return settings::FormatText(texts.Text("UNKNOWN_KEY"), {int{code}});
 }
 
+std::string ShortKeyName(KeyCode code, const settings::TextSource& texts) {
+    const char* nameKey = RowOf(code).nameKey;
+    if (nameKey[0] != '\0') {
+        std::string name = texts.Text(std::string("SHORT_") + nameKey);
+        if (!name.empty() && name != "#Error")
+            return name;
+    }
+    return KeyName(code, texts);
+}
+
 std::string KeyName(KeyCode code) {
     return KeyName(code, settings::ProgramTexts());
 }

@@ -159,6 +159,11 @@ std::string KeyName(KeyCode code);  // through the program's language file
 // UTF-8 sequence) and ends the text there. Returns the length written.
 size_t KeyName(KeyCode code, char* buffer, size_t capacity);
 
+// The short form of a key's name for a key cap ("PgUp", "Vol+", "LMB"): the
+// language text "SHORT_" + its name key, or the name itself where it has
+// none (names of five letters or fewer).
+std::string ShortKeyName(KeyCode code, const settings::TextSource& texts);
+
 // Key code of a key seen by a keyboard hook: vk is the virtual-key code,
 // messageData the key-message word (bits 16..23 scan code, bit 24 extended).
 KeyCode KeyFromMessage(uint8_t vk, uint32_t messageData);

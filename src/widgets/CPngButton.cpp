@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -153,6 +154,13 @@ bool CPngButton::event(QEvent* event) {
     return handled;
 }
 
+void CPngButton::setSubCaption(const QString& text) {
+    if (text == subCaption_)
+        return;
+    subCaption_ = text;
+    update();
+}
+
 void CPngButton::setCaptionFont(const QFont& font) {
     captionFont_ = font;
     update();
@@ -238,10 +246,32 @@ void CPngButton::paintEvent(QPaintEvent*) {
             painter.setOpacity(1);
         }
     }
+    QRect captionArea = area;
+    if (!subCaption_.isEmpty() && !selectionMarking_ && !tint_) {
+        // The band below the key's own legend, which the caps draw in their
+        // upper part; a caption moves up out of its way.
+        static const QFont small = [] {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPointSizeF(6.5);
+            font.setBold(true);
+            return font;
+        }();
+        const QFontMetrics metrics(small, this);
+        const int band = metrics.height();
+        const QRect line(2, area.height() - band - 3, area.width() - 4, band);
+        painter.setFont(small);
+        painter.setPen(isEnabled() ? skin::kAccent : skin::kHint);
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                         metrics.elidedText(subCaption_, Qt::ElideRight, line.width()));
+        // The caption sits between a cap's corner label (the G keys' "G1")
+        // and the band.
+        captionArea.setTop(area.height() * 3 / 10);
+        captionArea.setBottom(line.top() + 1);
+    }
     if (!caption_.isEmpty()) {
         painter.setFont(captionFont_);
         painter.setPen(isEnabled() ? captionColor_ : skin::kHint);
-        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, caption_);
+        painter.drawText(captionArea, Qt::AlignCenter | Qt::TextWordWrap, caption_);
     }
     if (keyboardFocus_ && hasFocus()) {
         DrawFocusRing(painter, area);

@@ -73,29 +73,36 @@ TEST(DescribeAssignment, TooltipsAndMarksOfEachType) {
     const std::string set = "A[KEY_PROMPT_SET]";
     const std::string keyB = keys::KeyName(0x30, texts);
     const std::string media0 = keys::KeyName(keys::MediaKeyList[0].key, texts);
+    const std::string shortB = keys::ShortKeyName(0x30, texts);
+    const std::string shortMedia0 = keys::ShortKeyName(keys::MediaKeyList[0].key, texts);
     struct Case {
         KeyAssignment record;
         std::string tooltip;
         bool assigned;
+        std::string legend;  // the second legend on the cap
     } cases[] = {
-        {record(keys::kAssignDefault), "A", false},
+        {record(keys::kAssignDefault), "A", false, ""},
         // Types without a target say only that the key is set, no ")".
-        {record(keys::kAssignDisabled), set, true},
-        {record(keys::kAssignLaunch), set, true},
-        {record(keys::kAssignStopMacro), set, true},
-        {record(keys::kAssignTextBlock), set, true},
-        {record(keys::kAssignKey, 0x30), set + "[KEY_PROMPT_SINGLE]" + keyB + ")", true},
-        {record(keys::kAssignMacro, 0x30007), set + "[KEY_PROMPT_MACRO]Combo)", true},
+        {record(keys::kAssignDisabled), set, true, "[KEY_SHORT_OFF]"},
+        {record(keys::kAssignLaunch), set, true, "[KEY_SHORT_LAUNCH]"},
+        {record(keys::kAssignStopMacro), set, true, "[KEY_SHORT_STOP_MACRO]"},
+        {record(keys::kAssignTextBlock), set, true, "[KEY_SHORT_TEXT]"},
+        {record(keys::kAssignKey, 0x30), set + "[KEY_PROMPT_SINGLE]" + keyB + ")", true, shortB},
+        {record(keys::kAssignMacro, 0x30007), set + "[KEY_PROMPT_MACRO]Combo)", true,
+         "[KEY_SHORT_MACRO]Combo"},
         // A macro id no macro has: the name stays empty.
-        {record(keys::kAssignMacro, 9), set + "[KEY_PROMPT_MACRO])", true},
-        {record(keys::kAssignMedia, 0), set + "[KEY_PROMPT_MEDIA]" + media0 + ")", true},
-        {record(keys::kAssignMedia, 99), set + "[KEY_PROMPT_MEDIA])", true},
-        {record(keys::kAssignFunction, 2), set + "[KEY_PROMPT_FUNCTION][FUNC_KEY_DESC3])", true},
+        {record(keys::kAssignMacro, 9), set + "[KEY_PROMPT_MACRO])", true, "[KEY_SHORT_MACRO]"},
+        {record(keys::kAssignMedia, 0), set + "[KEY_PROMPT_MEDIA]" + media0 + ")", true,
+         shortMedia0},
+        {record(keys::kAssignMedia, 99), set + "[KEY_PROMPT_MEDIA])", true, ""},
+        {record(keys::kAssignFunction, 2), set + "[KEY_PROMPT_FUNCTION][FUNC_KEY_DESC3])", true,
+         "[SHORT_FUNC_KEY_DESC3]"},
     };
     for (const Case& c : cases) {
         const auto d = keysui::DescribeAssignment("A", c.record, store, texts);
         EXPECT_EQ(d.tooltip, c.tooltip) << "type " << c.record.type;
         EXPECT_EQ(d.assigned, c.assigned) << "type " << c.record.type;
+        EXPECT_EQ(d.legend, c.legend) << "type " << c.record.type;
     }
     // Without a block the store holds no macros to name.
     store.block.reset();
@@ -133,10 +140,12 @@ TEST_F(KeyButtonsTest, KeyButtonsShowTheCurrentProfilesRecords) {
     buttons->ShowProfileAssignments();
     EXPECT_TRUE(buttons->keyButton(0)->isChecked());
     EXPECT_EQ(buttons->keyButton(0)->toolTip().indexOf("[KEY_PROMPT_SINGLE]"), -1);
+    EXPECT_EQ(buttons->keyButton(0)->subCaption(), "[KEY_SHORT_OFF]");
 
     // RefreshKeyButton shows the button unassigned, whatever its record says.
     buttons->RefreshKeyButton(a);
     EXPECT_FALSE(buttons->keyButton(0)->isChecked());
+    EXPECT_EQ(buttons->keyButton(0)->subCaption(), "");
 }
 
 TEST_F(KeyButtonsTest, ResetZeroesOnlyTheCurrentProfilesButtonsAndLayer) {

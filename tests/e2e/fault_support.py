@@ -251,6 +251,35 @@ def disabled_keys_file(s, path, first=0, count=100, areas=(0, 1, 2)):
     return Path(path)
 
 
+# A profile file with two macros ("Ab" and "Copy"), one of them played by Space
+# in the second profile.
+TWO_MACROS = e2e.HERE.parent.parent / "fuzz" / "profiles" / "corpus" / "profile_file" / \
+    "two-macros.kpf"
+
+# Profile 1's remapped keys of remapped_keys_file: record -> (type, aux, data).
+REMAPPED_KEYS = {
+    0x1E: (2, 0, 0x30),        # A acts as B
+    0x1F: (7, 0, 6),           # S is Volume Up
+    0x20: (4, 1, 2),           # D plays the macro "Copy"
+    0x21: (1, 0, 0),           # F does nothing
+    0x3A: (2, 0, 0x171),       # Caps Lock is the left mouse button
+    0x0E: (2, 0, 0x149),       # Backspace acts as Page Up
+    0x3B: (8, 0, 3),           # F1 is the next lighting effect
+    256: (7, 0x0301, 7),       # G1 on layer A is Mute
+    265: (7, 0x1301, 1),       # G1 on layer B is Play/Pause
+}
+
+
+def remapped_keys_file(path, records=None):
+    """TWO_MACROS with the first profile's keys of `records` (REMAPPED_KEYS) remapped."""
+    data = bytearray(TWO_MACROS.read_bytes())
+    for record, (kind, aux, value) in (records or REMAPPED_KEYS).items():
+        at = 64 + record * RECORD_SIZE
+        data[at:at + RECORD_SIZE] = struct.pack("<HHiii", kind, aux, value, 0, 0)
+    Path(path).write_bytes(bytes(data))
+    return Path(path)
+
+
 def profile_folder(s):
     return s.data_dir / APP_TITLE
 

@@ -4,21 +4,20 @@
     /usr/bin/python3 tests/e2e/take_screenshots.py [FOLDER]
 
 Writes main-*.png into FOLDER (docs/screenshots by default): normal, hover
-over a key, a pressed key, assigned keys, colour selection (after Switch),
+over a key, a pressed key, remapped keys (also at twice the size), colour selection (after Switch),
 layer B (after the keyboard's layer key) and the other layout (after Flip).
 Each picture is the window's rectangle of the screen, so the rounded outline
 shows against the (black) desktop.
 """
-import struct
+import os
 import sys
 import time
-import zlib
 from pathlib import Path
 
+import fault_support as fs
 import keytune_e2e as e2e
 
 ROOT = e2e.HERE.parent.parent
-KEY_MAP_SIZE = 378
 
 
 def shoot(s, folder, name, settle=0.3):
@@ -32,23 +31,6 @@ def shoot(s, folder, name, settle=0.3):
     e2e.subprocess.run(["convert", str(shot), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                         "-strip", str(target)], check=True)
     print(target)
-
-
-def write_key_maps(s, changes, profile=0):
-    """Gives the keyboard a state file whose key maps are the factory one, with each entry
-    of `profile` whose key usage is a key of `changes` replaced by the three bytes given.
-    Restarts the virtual keyboard; the file holds only the key-map section."""
-    factory = bytes.fromhex(s.cli("read-default-keymap").stdout)
-    s.stop_vkbd()
-    maps = bytearray(factory * 3)
-    base = profile * KEY_MAP_SIZE
-    for entry in range(base, base + KEY_MAP_SIZE, 3):
-        if maps[entry:entry + 2] == b"\x02\x02" and maps[entry + 2] in changes:
-            maps[entry:entry + 3] = bytes(changes[maps[entry + 2]])
-    data = b"KTVKBDST" + struct.pack("<HH", 1, 1)
-    data += struct.pack("<BBHI", 3, 0, 0, len(maps)) + bytes(maps)
-    s.state_path.write_bytes(data + struct.pack("<I", zlib.crc32(data)))
-    s.start_vkbd()
 
 
 def settled_session():
@@ -95,24 +77,26 @@ def main():
     finally:
         s.close()
 
-    # Assigned keys: profile 1's key map on the keyboard puts the arrows on W A S D and
-    # Left Ctrl on Caps Lock.
-    s = e2e.Session(accessibility=False, keytune=False, screen="1280x760x24")
-    s.start()
-    try:
-        arrows = {0x1A: (2, 2, 0x52), 0x04: (2, 2, 0x50), 0x16: (2, 2, 0x51),
-                  0x07: (2, 2, 0x4F), 0x39: (2, 1, 0x01)}
-        write_key_maps(s, arrows)
-        if "key map 0: 5 of 126" not in s.dump():
-            raise RuntimeError("the keyboard did not take the key maps: " + s.dump())
-        s.start_keytune()
-        s.wait_for_window()
-        e2e.wait_for(lambda: s.requests(e2e.CMD_READ_PARAMS), 20, "the arrival")
-        s.wait_trace_quiet()
-        s.xdotool("mousemove", 0, 0)
-        shoot(s, folder, "assigned")
-    finally:
-        s.close()
+    # Remapped keys, each showing what it does now on its cap: a key, a media key, a
+    # macro, a disabled key, a mouse button, a keyboard function and G1 (Mute). Once at
+    # the normal size and once at twice the size, on a screen that holds it.
+    for name, scale, screen in (("assigned", None, "1280x760x24"),
+                                ("assigned@2x", "2", "2560x1520x24")):
+        if scale:
+            os.environ["QT_SCALE_FACTOR"] = scale
+        s = e2e.Session(accessibility=False, keytune=False, screen=screen)
+        s.start()
+        try:
+            s.cli("import", fs.remapped_keys_file(s.dir / "home" / "remapped.kpf"))
+            s.start_keytune()
+            s.wait_for_window()
+            e2e.wait_for(lambda: s.requests(e2e.CMD_READ_PARAMS), 20, "the arrival")
+            s.wait_trace_quiet()
+            s.xdotool("mousemove", 0, 0)
+            shoot(s, folder, name)
+        finally:
+            s.close()
+            os.environ.pop("QT_SCALE_FACTOR", None)
     return 0
 
 

@@ -25,9 +25,7 @@ from keytune_e2e import wait_for
 NEAR_TIME_OUT_MS = 850
 PAST_TIME_OUT_MS = 1500
 
-# A profile file with two macros, one of them played by Space in profile 2.
-TWO_MACROS = e2e.HERE.parent.parent / "fuzz" / "profiles" / "corpus" / "profile_file" / \
-    "two-macros.kpf"
+TWO_MACROS = fs.TWO_MACROS
 
 
 class Operation:

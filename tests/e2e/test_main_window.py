@@ -154,6 +154,50 @@ class MainWindowTest(e2e.TestCase):
                         "the second arrival showed the window")
         self.assertEqual(len(s.maps.maps(window)), 1)
 
+    def test_remapped_keys_show_what_they_do_on_their_caps(self):
+        # A second legend on each remapped key cap (in the band below the
+        # key's own legend), and the same in what a screen reader hears.
+        import fault_support as fs
+        s = self.session(keytune=False)
+        s.cli("import", fs.remapped_keys_file(s.dir / "home" / "remapped.kpf"))
+        s.start_keytune()
+        s.wait_for_window()
+        wait_for(lambda: s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
+        s.wait_trace_quiet()
+        s.move_pointer(600, 25, s.wait_for_window())
+
+        def described(key_name):
+            return s.accessible("check box", key_name).description
+
+        self.assertIn("(key: B)", described("A"))
+        self.assertIn("(media: Volume Up)", described("S"))
+        self.assertIn("(macro: Copy)", described("D"))
+        self.assertIn("(media: Mute)", described("G1 A1"))
+        self.assertEqual(described("Q"), "Q")
+
+        def accent_pixels(ini_key):
+            # Pixels of the accent colour in the cap's lower band.
+            x, y, w, h = e2e.skin_rect(ini_key)
+            band = e2e.subprocess.run(
+                ["import", "-window", str(s.wait_for_window()), "-crop",
+                 # inside the cap's accent outline
+                 "%dx%d+%d+%d" % (w - 8, h - h * 6 // 10 - 4, x + 4, y + h * 6 // 10),
+                 "-depth", "8", "rgb:-"],
+                env=s.env, capture_output=True, check=True, timeout=30).stdout
+            return sum(1 for i in range(0, len(band), 3)
+                       if band[i] < 90 and band[i + 1] > 120 and band[i + 2] > 190)
+
+        for key in ("KEY_01E", "KEY_01F", "KEY_020", "KEY_021", "KEY_03A", "FUNC_G1"):
+            self.assertGreater(accent_pixels(key), 8, key)
+        self.assertEqual(accent_pixels("KEY_010"), 0, "Q has no second legend")
+
+        # Layer B: G1 plays Play/Pause there, and says so.
+        a_look = s.pixels(e2e.skin_rect("FUNC_G1"))
+        s.ctl("layer")
+        wait_for(lambda: "Play/Pause" in described("G1 B1"), 10, "G1 to describe layer B")
+        wait_for(lambda: s.pixels(e2e.skin_rect("FUNC_G1")) != a_look, 10, "G1 to be redrawn")
+        self.assertGreater(accent_pixels("FUNC_G1"), 8)
+
     def test_layer_switches_relabel_the_g_keys_and_write_the_status(self):
         s = self.session()
         s.wait_for_window()

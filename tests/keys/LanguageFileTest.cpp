@@ -1,5 +1,6 @@
 // The shipped English language file has a text for every key the program
 // looks up, and its format texts take exactly the arguments the code passes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ const char* const kTextKeys[] = {
     "EXPORT_WRITE_FAILED",
     "MAIN_MENU_READ_AGAIN",
     "READ_AGAIN_DROPS_CHANGES",
+    "KEY_SHORT_OFF",
+    "KEY_SHORT_MACRO",
+    "KEY_SHORT_STOP_MACRO",
+    "KEY_SHORT_LAUNCH",
+    "KEY_SHORT_TEXT",
     "RESTORE_WRITE_FAILED",
     "PROFILE_MANAGER_TITLE",
     "PROFILE_COLUMN_ACTIVE",
@@ -196,6 +202,17 @@ std::vector<std::string> AllTextKeys() {
     for (const auto& m : keys::MediaKeyList) keys.emplace_back(m.nameKey);
     for (const auto& f : keys::MouseFunctionList) keys.emplace_back(f.nameKey);
     for (const auto& f : keys::KeyboardFunctionList) keys.emplace_back(f.nameKey);
+    for (int n = 1; n <= keys::kKeyboardFunctionCount; ++n)
+        keys.push_back("SHORT_FUNC_KEY_DESC" + std::to_string(n));
+    return keys;
+}
+
+// Key names that may have a short form for the key caps ("SHORT_" + name key).
+std::vector<std::string> ShortNameKeys() {
+    std::vector<std::string> keys;
+    for (const auto& row : keys::KeyTable)
+        if (row.nameKey[0] != '\0')
+            keys.push_back(std::string("SHORT_") + row.nameKey);
     return keys;
 }
 
@@ -221,6 +238,7 @@ TEST(KeysLanguageFile, EveryKeyHasAText) {
     auto document = settings::LoadIniDocument(kLanguageFile);
     ASSERT_TRUE(document);
     std::vector<std::string> wanted = AllTextKeys();
+    for (const std::string& key : ShortNameKeys()) wanted.push_back(key);
     for (const std::string& key : document->Keys("TEXT")) {
         EXPECT_NE(std::find(wanted.begin(), wanted.end(), key), wanted.end()) << "unused " << key;
     }
@@ -238,6 +256,30 @@ TEST(KeysLanguageFile, FormatTextsTakeExactlyTheArgumentsPassed) {
     }
     EXPECT_EQ(keys::KeyName(0x064, texts), settings::FormatText(texts.Text("UNKNOWN_KEY"), {100}));
     EXPECT_EQ(keys::KeyName(0x064, texts).find('%'), std::string::npos);
+}
+
+// Every target a key can be given has a legend short enough for a key cap.
+TEST(KeysLanguageFile, EveryTargetHasAShortLegend) {
+    settings::LanguageFileTextSource texts(kLanguageFile);
+    auto characters = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    std::vector<keys::KeyCode> targets;
+    for (size_t index = 0; index < keys::KeyTable.size(); ++index)
+        if (keys::KeyTable[index].nameKey[0] != '\0')
+            targets.push_back(keys::IndexToCode(static_cast<keys::KeyIndex>(index)));
+    for (const auto& m : keys::MediaKeyList) targets.push_back(m.key);
+    for (const auto& f : keys::MouseFunctionList) targets.push_back(f.key);
+    for (keys::KeyCode code : targets) {
+        const std::string legend = keys::ShortKeyName(code, texts);
+        EXPECT_TRUE(IsShownText(legend)) << code;
+        EXPECT_LE(characters(legend), 5) << keys::KeyName(code, texts) << " -> " << legend;
+    }
+    for (int n = 1; n <= keys::kKeyboardFunctionCount; ++n)
+        EXPECT_LE(characters(texts.Text("SHORT_FUNC_KEY_DESC" + std::to_string(n))), 5) << n;
+    EXPECT_EQ(keys::ShortKeyName(0x149, texts), "PgUp");
+    EXPECT_EQ(keys::ShortKeyName(0x01E, texts), "A") << "a short name is its own short form";
 }
 
 TEST(KeysLanguageFile, NamesOfTheListsInOrder) {

@@ -42,6 +42,7 @@ void setButtonTexts(widgets::CPngButton* button, const AssignmentDescription& de
     button->setToolTip(QString::fromStdString(description.tooltip));
     button->setAccessibleName(QString::fromStdString(base));
     button->setAccessibleDescription(QString::fromStdString(description.tooltip));
+    button->setSubCaption(QString::fromStdString(description.legend));
 }
 
 }  // namespace
@@ -50,34 +51,57 @@ AssignmentDescription DescribeAssignment(const std::string& base, const keys::Ke
                                          const keys::AssignmentStore& store,
                                          const settings::TextSource& texts) {
     if (record.type == keys::kAssignDefault)
-        return {base, false};
+        return {base, false, {}};
     std::string text = base + texts.Text("KEY_PROMPT_SET");
+    std::string legend;
     switch (record.type) {
-        case keys::kAssignKey:
-            text += texts.Text("KEY_PROMPT_SINGLE") +
-                    keys::KeyName(static_cast<keys::KeyCode>(record.data), texts) + ")";
+        case keys::kAssignKey: {
+            const auto target = static_cast<keys::KeyCode>(record.data);
+            text += texts.Text("KEY_PROMPT_SINGLE") + keys::KeyName(target, texts) + ")";
+            legend = keys::ShortKeyName(target, texts);
             break;
-        case keys::kAssignMacro:
-            text += texts.Text("KEY_PROMPT_MACRO") + macroName(store, record.data & 0xFFFF) + ")";
+        }
+        case keys::kAssignMacro: {
+            const std::string name = macroName(store, record.data & 0xFFFF);
+            text += texts.Text("KEY_PROMPT_MACRO") + name + ")";
+            legend = texts.Text("KEY_SHORT_MACRO") + name;
             break;
+        }
         case keys::kAssignMedia: {
             std::string name;
-            if (record.data >= 0 && record.data < keys::kMediaKeyCount)
+            if (record.data >= 0 && record.data < keys::kMediaKeyCount) {
                 name = keys::KeyName(keys::MediaKeyList[record.data].key, texts);
+                legend = keys::ShortKeyName(keys::MediaKeyList[record.data].key, texts);
+            }
             text += texts.Text("KEY_PROMPT_MEDIA") + name + ")";
             break;
         }
         case keys::kAssignFunction: {
             std::string name;
-            if (record.data >= 0 && record.data < keys::kKeyboardFunctionCount)
-                name = texts.Text("FUNC_KEY_DESC" + std::to_string(record.data + 1));
+            if (record.data >= 0 && record.data < keys::kKeyboardFunctionCount) {
+                const std::string key = "FUNC_KEY_DESC" + std::to_string(record.data + 1);
+                name = texts.Text(key);
+                legend = texts.Text("SHORT_" + key);
+            }
             text += texts.Text("KEY_PROMPT_FUNCTION") + name + ")";
             break;
         }
+        case keys::kAssignDisabled:
+            legend = texts.Text("KEY_SHORT_OFF");
+            break;
+        case keys::kAssignStopMacro:
+            legend = texts.Text("KEY_SHORT_STOP_MACRO");
+            break;
+        case keys::kAssignLaunch:
+            legend = texts.Text("KEY_SHORT_LAUNCH");
+            break;
+        case keys::kAssignTextBlock:
+            legend = texts.Text("KEY_SHORT_TEXT");
+            break;
         default:
             break;
     }
-    return {text, true};
+    return {text, true, legend};
 }
 
 KeyButtons::KeyButtons(keys::AssignmentStore& working, const settings::TextSource& texts,

@@ -22,10 +22,12 @@
 
 namespace keysui {
 
-// What a button's tooltip says and whether it shows the assigned mark.
+// What a button's tooltip says, whether it shows the assigned mark, and the
+// short second legend on its cap that says what the key does now.
 struct AssignmentDescription {
     std::string tooltip;
     bool assigned = false;
+    std::string legend;
 };
 
 // base: the key's name, or "G<n>" for a G button. The macro of a macro

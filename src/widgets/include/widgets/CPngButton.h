@@ -64,6 +64,13 @@ class CPngButton : public QAbstractButton {
     void setCaptionFont(const QFont& font);
     void setCaptionColor(const QColor& color);
 
+    // A second, smaller legend in the bottom band of the button (what a
+    // remapped key does), shortened with an ellipsis to the button's width;
+    // a caption then moves into the band above it. Not drawn while the
+    // selection marks or a tint are shown. Empty draws none.
+    void setSubCaption(const QString& text);
+    QString subCaption() const { return subCaption_; }
+
     // A colour blended over the picture at 50 % opacity. Repaints only when
     // the tint changes.
     void setTint(const QColor& color);
@@ -104,6 +111,7 @@ class CPngButton : public QAbstractButton {
     bool hover_ = false;
     bool keyboardFocus_ = false;
     QString caption_;
+    QString subCaption_;
     QFont captionFont_;
     QColor captionColor_;
     std::optional<QColor> tint_;
