@@ -21,6 +21,8 @@ from keytune_e2e import (CMD_READ_KEYMAP, CMD_READ_MACROS, CMD_WRITE_INFO,
 from profile_support import PROFILE_INI
 
 NEW_PROFILE_SIZE = 32832
+ON_KEYBOARD = "On the keyboard"
+ON_BOARD_NAMES = ["Profile 1", "Profile 2", "Profile 3"]
 SWITCH_QUESTION = ("Some changes have not been written to the keyboard yet. Write them to the "
                    "current profile before switching? Choose No to discard them.")
 
@@ -70,10 +72,9 @@ class ProfileManagerTest(e2e.TestCase):
     def test_ok_on_the_third_row_selects_profile_3_and_reloads_from_the_keyboard(self):
         s = self.start()
         manager = ps.open_manager(s)
-        folder = str(s.data_dir / "Velkor TX20 Keyboard") + "/"
-        self.assertEqual(ps.manager_rows(s), [(True, "$Profile0", folder),
-                                              (False, "$Profile0", folder),
-                                              (False, "$Profile0", folder)])
+        self.assertEqual(ps.manager_rows(s), [(True, "Profile 1", ON_KEYBOARD),
+                                              (False, "Profile 2", ON_KEYBOARD),
+                                              (False, "Profile 3", ON_KEYBOARD)])
         apply = s.accessible("push button", "Apply")
         self.assertFalse(apply.enabled)
         before = len(s.trace())
@@ -178,7 +179,7 @@ class ProfileManagerTest(e2e.TestCase):
         ps.select_row(s, 3)
         s.click("FUNC_DELETE", PROFILE_INI, manager)
         rows = ps.wait_rows(s, lambda rows: len(rows) == 4, "the row to go")
-        self.assertEqual([name for _, name, _ in rows], ["$Profile0"] * 3 + ["Work"])
+        self.assertEqual([name for _, name, _ in rows], ON_BOARD_NAMES + ["Work"])
         self.assertTrue((s.dir / "Gaming.kpf").exists(), "Delete removed the file")
 
         # Cancel: nothing recorded, the keyboard untouched.
@@ -191,9 +192,54 @@ class ProfileManagerTest(e2e.TestCase):
         # The rows are built again at the next opening.
         manager = ps.open_manager(s)
         self.assertEqual([(checked, name) for checked, name, _ in ps.manager_rows(s)],
-                         [(True, "$Profile0"), (False, "$Profile0"), (False, "$Profile0")])
+                         [(True, "Profile 1"), (False, "Profile 2"), (False, "Profile 3")])
         s.click("CONTROL_CANCEL", PROFILE_INI, manager)
         ps.wait_closed(s, manager)
+
+    def test_a_file_row_is_kept_and_apply_on_it_loads_the_file_after_asking(self):
+        import fault_support as fs
+        s = self.start()
+        main = s.wait_for_window()
+        rich = s.dir / "Rich.kpf"
+        rich.write_bytes(fs.TWO_MACROS.read_bytes())
+        manager = ps.open_manager(s)
+        s.click("FUNC_LOAD", PROFILE_INI, manager)
+        ps.answer_file_dialog(s, {main, manager}, rich)
+        ps.wait_rows(s, lambda rows: len(rows) == 4, "the loaded row")
+        # Recorded by Apply (on the keyboard's own profile), listed at the next opening.
+        s.click("CONTROL_OK", PROFILE_INI, manager)
+        ps.wait_closed(s, manager, "the manager to close")
+        s.wait_trace_quiet()
+        manager = ps.open_manager(s)
+        rows = ps.wait_rows(s, lambda rows: len(rows) == 4, "the recorded file's row")
+        self.assertEqual(rows[3], (False, "Rich", str(s.dir) + "/"))
+
+        # Apply on the file row asks, naming the file; No writes nothing.
+        ps.check_row(s, 3)
+        before = len(s.trace())
+        s.click("CONTROL2_APPLY", PROFILE_INI, manager)
+        question = fs.answer_message(s, "No")
+        self.assertIn(str(rich), question)
+        self.assertIn("replaced", question)
+        self.assertTrue(holds_for(lambda: s.requests(CMD_WRITE_KEYMAP, since=before) == [], 0.5))
+
+        # Yes loads it: the macros and all three key maps, the keyboard keeps its profile.
+        s.click("CONTROL2_APPLY", PROFILE_INI, manager)
+        fs.answer_message(s, "Yes")
+        wait_for(lambda: s.requests(CMD_WRITE_KEYMAP, since=before), 15, "the import")
+        commands = [f.command for f in s.wait_trace_quiet()[before:] if f.request]
+        self.assertLess(commands.index(e2e.CMD_WRITE_MACROS), commands.index(CMD_WRITE_KEYMAP))
+        written = s.requests(CMD_WRITE_KEYMAP, since=before)
+        self.assertEqual(len(written), 3 * 7)  # three key maps of seven frames
+        self.assertIn("plays macro 2", s.cli("show", self.export(s)).stdout)
+        self.assertEqual([row[0] for row in ps.manager_rows(s)], [True, False, False, False])
+        s.click("CONTROL_CANCEL", PROFILE_INI, manager)
+        ps.wait_closed(s, manager)
+
+    def export(self, s):
+        path = s.dir / "home" / "now.kpf"
+        s.cli("export", path)
+        return path
 
     # ------------------------------------------------------------------- menu ---
 

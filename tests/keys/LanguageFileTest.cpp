@@ -80,6 +80,9 @@ const char* const kTextKeys[] = {
     "EXPORT_WRITE_FAILED",
     "MAIN_MENU_READ_AGAIN",
     "READ_AGAIN_DROPS_CHANGES",
+    "PROFILE_ON_KEYBOARD",
+    "PROFILE_FILE_MISSING",
+    "PROFILE_IMPORT_PROMPT",
     "KEY_SHORT_OFF",
     "KEY_SHORT_MACRO",
     "KEY_SHORT_STOP_MACRO",
@@ -191,6 +194,7 @@ const FormatText kFormatTexts[] = {
     {"KEYBOARD_REGION_KEYMAP", "d"},      // the profile, 1 to 3
     {"CACHE_WRITE_FAILED", "s"},          // the cache file's path
     {"EXPORT_WRITE_FAILED", "s"},         // the chosen file's path
+    {"PROFILE_IMPORT_PROMPT", "s"},       // the profile file's path
 };
 
 std::vector<std::string> AllTextKeys() {

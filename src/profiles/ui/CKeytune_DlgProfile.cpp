@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
@@ -33,6 +34,10 @@ class DeferredHost : public ProfileHost {
     void redrawKeyButtons() override { redraw = true; }
     bool redraw = false;
 };
+
+// Where a row keeps its file's path and its on-board profile (-1 for a file).
+constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kOnBoardRole = Qt::UserRole + 2;
 
 QString folderText(const std::filesystem::path& folder) {
     QString text = QString::fromStdString(folder.string());
@@ -248,14 +253,27 @@ void CKeytune_DlgProfile::appendRow(const ProfileRow& row) {
     folder->setToolTip(QDir::toNativeSeparators(row.folder));
     folder->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     list_->setItem(r, kColumnFolder, folder);
+    name->setData(kPathRole, row.path);
+    name->setData(kOnBoardRole, row.onBoard);
+    // A recorded file that is gone stays listed, greyed, until Delete.
+    if (row.onBoard < 0 && !QFileInfo::exists(row.path)) {
+        const QString gone = text("PROFILE_FILE_MISSING");
+        for (QTableWidgetItem* item : {name, folder}) {
+            item->setForeground(QColor(0x8a, 0x90, 0x9b));
+            item->setToolTip(gone);
+        }
+    }
     updatingChecks_ = false;
 }
 
 std::vector<ProfileRow> CKeytune_DlgProfile::rows() const {
     std::vector<ProfileRow> result;
-    for (int r = 0; r < list_->rowCount(); ++r)
-        result.push_back({list_->item(r, kColumnName)->text(),
-                          list_->item(r, kColumnFolder)->data(Qt::UserRole).toString()});
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        const QTableWidgetItem* name = list_->item(r, kColumnName);
+        result.push_back({name->text(),
+                          list_->item(r, kColumnFolder)->data(Qt::UserRole).toString(),
+                          name->data(kPathRole).toString(), name->data(kOnBoardRole).toInt()});
+    }
     return result;
 }
 
@@ -295,11 +313,18 @@ void CKeytune_DlgProfile::markActiveRow(int row) {
 }
 
 void CKeytune_DlgProfile::FillProfileList(bool first) {
-    // Rows are rebuilt at every opening; the list of an earlier opening goes.
+    // Rows are rebuilt at every opening: the keyboard's three profiles, then
+    // the files the last Apply recorded.
     (void)first;
     list_->setRowCount(0);
-    for (int i = 0; i < 3; ++i)
-        appendRow(rowForPath(QString::fromStdString(CachePath(session_.locations, i).string())));
+    for (int i = 0; i < 3; ++i) {
+        const ProfileRow cache =
+            rowForPath(QString::fromStdString(CachePath(session_.locations, i).string()));
+        appendRow(onBoardRow(i, text(("PROFILE_" + std::to_string(i + 1)).c_str()),
+                             text("PROFILE_ON_KEYBOARD"),
+                             cache.folder + cache.name + QStringLiteral(".kpf")));
+    }
+    for (const QString& file : RecordedProfileFiles()) appendRow(rowForPath(file));
     const int current = session_.keyboard.GetCurrentProfile();
     if (current >= 0)
         markActiveRow(current);
@@ -339,7 +364,8 @@ void CKeytune_DlgProfile::LoadProfileFile() {
 
 void CKeytune_DlgProfile::DeleteProfileRow() {
     const QModelIndexList selected = list_->selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    // The keyboard's own profiles always stay: the rows after them are files.
+    if (selected.isEmpty() || selected.constFirst().row() < 3)
         return;
     list_->removeRow(selected.constFirst().row());
     setChanged(true);
@@ -347,6 +373,10 @@ void CKeytune_DlgProfile::DeleteProfileRow() {
 
 bool CKeytune_DlgProfile::ApplyProfileManager() {
     ProfileHost& host = session_.host;
+    const std::vector<ProfileRow> listed = rows();
+    const int checked = checkedRow();
+    if (checked >= 3)
+        return importFile(listed[static_cast<size_t>(checked)]);
     // The reload below rebuilds the working store from the keyboard, which
     // would drop key changes the main window has not written yet without a
     // word. As a profile switch does, ask first: Yes writes them to the
@@ -361,11 +391,8 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
             return false;
     }
 
-    RecordProfilePaths(rows());
-    int target = checkedRow();
-    // The keyboard has profiles 0..2 only; a file row selects profile 0.
-    if (target >= 3)
-        target = 0;
+    RecordProfilePaths(listed);
+    const int target = checked;
 
     host.showBusy(true);
     // The owner's busy indicator may lie under another window; the pointer
@@ -397,6 +424,42 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     host.rebuildProfileMenu();
     setChanged(false);
     return true;
+}
+
+bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
+    ProfileHost& host = session_.host;
+    RecordProfilePaths(rows());
+    // Everything on the keyboard is replaced: asked first, No preselected.
+    if (!session_.prompts.askYesNo("PROFILE_IMPORT_PROMPT",
+                                   QDir::toNativeSeparators(row.path).toStdString()))
+        return false;
+    host.showBusy(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    DeferredHost deferred;
+    WindowThreadPrompts prompts(session_.prompts);
+    ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
+    bool imported = false;
+    RunOffWindowThread([&] {
+        imported = ImportProfileFile(worker, std::filesystem::path(row.path.toStdString()));
+    });
+    QApplication::restoreOverrideCursor();
+    // As after the menu's import: what the keyboard did not take waits for
+    // the next Apply, every profile of it; a file that could not be loaded
+    // changed nothing.
+    const bool keptForApply = !imported && worker.writeAllProfiles.load();
+    if (imported || keptForApply) {
+        session_.writeAllProfiles = keptForApply;
+        host.setPendingChanges(keptForApply);
+    }
+    if (deferred.redraw) {
+        std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
+        host.redrawKeyButtons();
+    }
+    host.showBusy(false);
+    host.rebuildProfileMenu();
+    markActiveRow(session_.keyboard.GetCurrentProfile());
+    setChanged(false);
+    return imported;
 }
 
 }  // namespace profiles::ui

@@ -65,15 +65,19 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     // run), the open count, the rows. OpenProfileManager calls it.
     void PrepareOpening();
 
-    // Rows 0..2 for the on-board profiles (all in the cache file), the check
-    // on the keyboard's current profile; Apply disabled.
+    // Rows 0..2 for the on-board profiles ("Profile 1".."Profile 3", "On the
+    // keyboard"), then the files the last Apply recorded (a file that is gone
+    // greyed, with a tooltip that says so); the check on the keyboard's
+    // current profile; Apply disabled.
     void FillProfileList(bool first);
     void AddProfileFile();
     void LoadProfileFile();
     void DeleteProfileRow();
-    // Records the rows' paths, selects the checked row's profile (rows beyond
-    // the third select profile 0), rebuilds the working store from the
-    // keyboard off the window thread, and rebuilds the profile menu. Pending
+    // Records the rows' paths, selects the checked row's profile, rebuilds
+    // the working store from the keyboard off the window thread, and rebuilds
+    // the profile menu. A checked file row is loaded into the keyboard
+    // instead (all three profiles and the macros), after a question that
+    // names the file ("PROFILE_IMPORT_PROMPT", No preselected). Pending
     // changes of the main window are asked about first ("PROFILE_SELECT_PROMPT":
     // Yes writes them, No drops them). False, with nothing changed, when
     // writing them failed or the keyboard did not take the switch (told as
@@ -126,6 +130,8 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     void placeOverOwner();
     void setChanged(bool changed);
     void appendRow(const ProfileRow& row);
+    // The import of a file row (ApplyProfileManager's file case).
+    bool importFile(const ProfileRow& row);
     void setRowChecked(int row, bool checked);
     void onItemChanged(QTableWidgetItem* item);
     QString text(std::string_view key) const;

@@ -1,6 +1,8 @@
 #include "ProfileRows.h"
 
 #include <QDir>
+#include <algorithm>
+#include <cstdlib>
 
 #include "settings/SettingsValues.h"
 
@@ -17,11 +19,33 @@ ProfileRow rowForPath(const QString& path) {
     if (dot > 0)
         file.truncate(dot);
     row.name = file;
+    row.path = native;
     return row;
 }
 
+ProfileRow onBoardRow(int profile, const QString& name, const QString& where,
+                      const QString& recordedAs) {
+    return {name, where, recordedAs, profile};
+}
+
 QString recordedPath(const ProfileRow& row) {
-    return row.folder + row.name + QStringLiteral(".kpf");
+    return row.path.isEmpty() ? row.folder + row.name + QStringLiteral(".kpf") : row.path;
+}
+
+QStringList RecordedProfileFiles() {
+    // A damaged count never makes a list longer than a person could have made.
+    constexpr int kMostRows = 200;
+    const std::string count =
+        settings::ReadAppSetting(settings::kProfilesSection, "PROFILE00", "0");
+    const int rows = std::clamp(std::atoi(count.c_str()), 0, kMostRows);
+    QStringList files;
+    for (int r = 3; r < rows; ++r) {
+        const std::string path =
+            settings::ReadAppSetting(settings::kProfilesSection, recordedKey(r).toStdString(), "");
+        if (!path.empty())
+            files << QString::fromStdString(path);
+    }
+    return files;
 }
 
 QString recordedKey(int row) {

@@ -45,6 +45,8 @@ class TableTexts : public settings::TextSource {
         {"PROFILE_COLUMN_ACTIVE", "Active"},
         {"PROFILE_COLUMN_NAME", "Name"},
         {"PROFILE_COLUMN_FOLDER", "Folder"},
+        {"PROFILE_ON_KEYBOARD", "On the keyboard"},
+        {"PROFILE_FILE_MISSING", "This file no longer exists."},
     };
 };
 

@@ -49,6 +49,8 @@ class ProfileWindowsTest : public QObject {
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settingsHome.file("config")));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(settingsHome.file("data")));
     }
+    // Each case starts with no files recorded by an earlier one.
+    void init() { settings::WriteAppSetting(settings::kProfilesSection, "PROFILE00", "0"); }
 
     void openingListsTheOnBoardProfiles() {
         Rig r;
@@ -57,8 +59,8 @@ class ProfileWindowsTest : public QObject {
         QTableWidget* list = r.dialog->list();
         QCOMPARE(list->rowCount(), 3);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(list->item(i, 1)->text(), QStringLiteral("$Profile0"));
-            QCOMPARE(list->item(i, 2)->text(), r.profileFolder());
+            QCOMPARE(list->item(i, 1)->text(), QStringLiteral("Profile %1").arg(i + 1));
+            QCOMPARE(list->item(i, 2)->text(), QStringLiteral("On the keyboard"));
         }
         QCOMPARE(r.dialog->checkedRow(), 1);
         QVERIFY(!r.dialog->hasPendingChanges());
@@ -288,13 +290,41 @@ class ProfileWindowsTest : public QObject {
         QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Gaming"));
         QVERIFY(r.dialog->hasPendingChanges());
 
-        // A file row checked selects profile 0.
+        // A file row checked loads the file into the keyboard, after a question
+        // that names it: No changes nothing on the keyboard.
         QVERIFY(r.select(2));
         check(list, 3);
-        r.dialog->ApplyProfileManager();
+        r.markWrites();
+        QVERIFY(!r.dialog->ApplyProfileManager());
+        QCOMPARE(r.prompts.asked, std::vector<std::string>{"PROFILE_IMPORT_PROMPT"});
+        QCOMPARE(r.prompts.arguments.back(), gaming.toStdString());
+        const std::vector<int> afterNo = r.commandsSinceMark();
+        QVERIFY(std::find(afterNo.begin(), afterNo.end(), device::CMD_BEGIN_TRANSFER) ==
+                afterNo.end());
         QCOMPARE(recorded("PROFILE00"), QStringLiteral("4"));
-        QCOMPARE(recorded("PROFILE04"), QString::fromStdString(r.folder.path()) + "/Gaming.kpf");
-        QCOMPARE(r.firmware.currentProfile(), 0);
+        QCOMPARE(recorded("PROFILE04"), gaming);
+        QCOMPARE(r.firmware.currentProfile(), 2);
+
+        // Yes: the file's three key maps and its macros, the keyboard stays on
+        // its profile, and the list shows that.
+        r.prompts.answers = {true};
+        r.markWrites();
+        QVERIFY(r.dialog->ApplyProfileManager());
+        const std::vector<int> sent = r.commandsSinceMark();
+        QCOMPARE(std::count(sent.begin(), sent.end(), device::CMD_WRITE_KEY_MAP), 1);
+        QVERIFY(std::find(sent.begin(), sent.end(), device::CMD_WRITE_MACRO_MEMORY) != sent.end());
+        QCOMPARE(r.firmware.currentProfile(), 2);
+        QCOMPARE(r.dialog->checkedRow(), 2);
+        QVERIFY(!r.host.pending);
+
+        // The recorded files are listed again at the next opening; one that is
+        // gone is greyed.
+        r.dialog->reject();
+        QFile::remove(gaming);
+        r.dialog->PrepareOpening();
+        QCOMPARE(list->rowCount(), 4);
+        QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Gaming"));
+        QCOMPARE(list->item(3, 1)->toolTip(), QStringLiteral("This file no longer exists."));
     }
 
     void loadListsTheFileWithoutReadingIt() {
@@ -310,9 +340,9 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(!asked.save);
         QCOMPARE(asked.folder + "/", r.profileFolder());
         QCOMPARE(r.dialog->list()->rowCount(), 4);
-        QCOMPARE(
-            r.dialog->rows().back(),
-            (profiles::ui::ProfileRow{"Old", QString::fromStdString(r.folder.path()) + "/old/"}));
+        QCOMPARE(r.dialog->rows().back(),
+                 (profiles::ui::ProfileRow{"Old", QString::fromStdString(r.folder.path()) + "/old/",
+                                           missing, -1}));
         QVERIFY(!QFileInfo::exists(missing));
         QVERIFY(r.prompts.shown.empty());
     }
@@ -327,9 +357,18 @@ class ProfileWindowsTest : public QObject {
         QCOMPARE(r.dialog->list()->rowCount(), 3);
         QVERIFY(!r.dialog->hasPendingChanges());
 
+        // The keyboard's own profiles cannot be deleted; a file row can.
         r.dialog->list()->selectRow(1);
         r.dialog->DeleteProfileRow();
-        QCOMPARE(r.dialog->list()->rowCount(), 2);
+        QCOMPARE(r.dialog->list()->rowCount(), 3);
+        QVERIFY(!r.dialog->hasPendingChanges());
+        r.dialog->setFileChooser([&r](QWidget*, const ProfileFileQuestion&) {
+            return QString::fromStdString(r.folder.file("x.kpf"));
+        });
+        r.dialog->LoadProfileFile();
+        r.dialog->list()->selectRow(3);
+        r.dialog->DeleteProfileRow();
+        QCOMPARE(r.dialog->list()->rowCount(), 3);
         QVERIFY(r.dialog->hasPendingChanges());
     }
 
