@@ -41,12 +41,16 @@ BusyIndicator::BusyIndicator(QWidget* window, const std::string& iniFile, const 
 }
 
 void BusyIndicator::begin() {
+    ++users_;
     hideTimer_.stop();
     if (!frameTimer_.isActive())
         showTimer_.start();
 }
 
 void BusyIndicator::end() {
+    users_ = users_ > 0 ? users_ - 1 : 0;
+    if (users_ > 0)
+        return;
     showTimer_.stop();
     if (frameTimer_.isActive())
         hideTimer_.start();

@@ -25,6 +25,8 @@ class BusyIndicator : public QObject {
     // Missing frame pictures leave the indicator invisible, nothing else.
     BusyIndicator(QWidget* window, const std::string& iniFile, const QString& skinFolder);
 
+    // Every begin() is ended by one end(); the picture goes once the last
+    // of several overlapping users has ended.
     void begin();
     void end();
 
@@ -41,6 +43,7 @@ class BusyIndicator : public QObject {
     QTimer hideTimer_;
     QTimer frameTimer_;  // timer 1050
     int frame_ = 0;
+    int users_ = 0;
 };
 
 }  // namespace app

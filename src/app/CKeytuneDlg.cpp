@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QUrl>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "ControlIds.h"
@@ -46,6 +47,8 @@ constexpr const char* kMakerPages[3] = {
 constexpr const char* kFirmwareUpdater = "KB-UPDATE-0102.exe";
 constexpr uint16_t kOldestFirmware = 0x0102;
 constexpr const char* kColourSheetNames[2] = {"main_color0.jpg", "main_color1.jpg"};
+// A first arrival whose reads last longer shows the window while they run.
+constexpr int kReadingShowsAfterMs = 300;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -96,6 +99,18 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
             lightingPanel_->previewTick();
     });
     connect(&tray_, &CTrayIcon::command, this, &CKeytuneDlg::onCommand);
+    readingTimer_.setSingleShot(true);
+    readingTimer_.setInterval(kReadingShowsAfterMs);
+    connect(&readingTimer_, &QTimer::timeout, this, [this] {
+        if (!arrivalRunning_ || ended_)
+            return;
+        // The window's start ends by hiding it ("INIT"): shown after that.
+        if (!initialised_) {
+            readingTimer_.start(50);
+            return;
+        }
+        enterReadingState();
+    });
     connect(&journalWatch_, &QFileSystemWatcher::fileChanged, this,
             [this] { onJournalChanged(); });
 
@@ -330,6 +345,8 @@ void CKeytuneDlg::placeControls() {
             });
 
     busy_ = std::make_unique<BusyIndicator>(this, paths.mainSkinFile, qs(paths.skinFolder));
+    // Input is held back during long writes and the reading state (eventFilter).
+    qApp->installEventFilter(this);
     keyFilter_ = new KeyFilter(this);
     keyFilter_->help = [this] { openHelp(); };
     // An arrow key on the closed mode list would pick the next effect and
@@ -554,7 +571,9 @@ void CKeytuneDlg::onVersionCheck() {
     uint8_t info[device::kDeviceInfoSize] = {};
     info[device::kDeviceInfoVersionAt] = 0;
     info[device::kDeviceInfoVersionAt + 1] = 0;
-    link_->commands().ReadDeviceInfo(info);
+    runArrivalRead([this, &info] { link_->commands().ReadDeviceInfo(info); });
+    if (ended_)
+        return;
     const uint16_t version =
         info[device::kDeviceInfoVersionAt] | (info[device::kDeviceInfoVersionAt + 1] << 8);
     showFirmwareVersion(version);
@@ -605,10 +624,14 @@ void CKeytuneDlg::readArrivalData() {
 void CKeytuneDlg::onProfileArrived() {
     if (ended_)
         return;
-    profiles::ReloadOnArrival(*session_);
+    runArrivalRead([this] { profiles::ReloadOnArrival(*session_); });
+    if (ended_)
+        return;
     // A write that did not finish, or memory that does not read back whole,
     // is told now, with the choice to restore the last complete copy.
-    runLongWrite([this] { profiles::OfferRepair(*session_); });
+    runArrivalRead([this] { profiles::OfferRepair(*session_); });
+    if (ended_)
+        return;
     int profile = keyboard_->GetCurrentProfile();
     if (profile < 0 || profile > 2)
         profile = 0;
@@ -619,7 +642,9 @@ void CKeytuneDlg::onProfileArrived() {
     if (lightingPanel_)
         lightingPanel_->readOnArrival();
     else
-        lighting_->ReadLighting();
+        runArrivalRead([this] { lighting_->ReadLighting(); });
+    if (ended_)
+        return;
     showReportRate(lighting_->state().reportRate);
     keyButtons_->ShowProfileAssignments();
     keyButtons_->ShowSelectionMarks();
@@ -689,6 +714,76 @@ void CKeytuneDlg::restoreTrayPicture() {
     setTrayPicture(rememberedTray_, false);
 }
 
+void CKeytuneDlg::onArrivalStarted() {
+    arrivalRunning_ = true;
+    // A start by the person shows the window; "/Start" stays in the tray.
+    if (!startInTray_ && !ended_)
+        readingTimer_.start();
+}
+
+void CKeytuneDlg::onArrivalFinished() {
+    arrivalRunning_ = false;
+    readingTimer_.stop();
+    leaveReadingState();
+}
+
+void CKeytuneDlg::enterReadingState() {
+    if (readingState_)
+        return;
+    readingState_ = true;
+    // Every control waits for the reads but the window's own frame buttons.
+    waitingControls_.clear();
+    auto wait = [this](QWidget* control) {
+        if (control && control->isEnabled()) {
+            control->setEnabled(false);
+            waitingControls_.emplace_back(control);
+        }
+    };
+    for (const auto& [id, control] : controls_)
+        if (id != ids::kClose && id != ids::kMinimize && id != ids::kHelp)
+            wait(control);
+    for (widgets::CPngButton* key : keyButtons_->allButtons()) wait(key);
+    if (!readingLine_) {
+        readingLine_ = new QLabel(this);
+        readingLine_->setObjectName(QStringLiteral("readingLine"));
+        readingLine_->setAlignment(Qt::AlignCenter);
+        readingLine_->setStyleSheet(QStringLiteral(
+            "QLabel { color: #ffffff; background: rgba(18, 20, 24, 215); border: 1px solid #00b4ff;"
+            " border-radius: 6px; padding: 8px 18px; font-weight: bold; }"));
+    }
+    readingLine_->setText(qs(texts_.Text("MAIN_READING_KEYBOARD")));
+    readingLine_->setAccessibleName(readingLine_->text());
+    readingLine_->adjustSize();
+    // Over the middle of the keyboard picture.
+    QRect keys;
+    for (widgets::CPngButton* key : keyButtons_->allButtons()) keys |= key->geometry();
+    QRect line = readingLine_->rect();
+    line.moveCenter(keys.isValid() ? keys.center() : rect().center());
+    readingLine_->setGeometry(line);
+    readingLine_->raise();
+    readingLine_->show();
+    busy_->begin();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CKeytuneDlg::leaveReadingState() {
+    if (!readingState_)
+        return;
+    readingState_ = false;
+    for (const QPointer<QWidget>& control : waitingControls_)
+        if (control)
+            control->setEnabled(true);
+    waitingControls_.clear();
+    // The Apply button follows the pending-changes mark, whatever it was.
+    if (controls_.count(ids::kApply))
+        controls_[ids::kApply]->setEnabled(pending_.load() && !ended_);
+    if (readingLine_)
+        readingLine_->hide();
+    busy_->end();
+}
+
 void CKeytuneDlg::setPendingChanges(bool pending) {
     pending_ = pending;
     PostToWindowThread(this, [this] {
@@ -737,7 +832,7 @@ void CKeytuneDlg::createSecondaryWindows() {
     setup.texts = &texts_;
     setup.runKeyboardWrite = [this](const std::function<int()>& write) {
         int result = device::RESULT_WRITE_FAILED;
-        runLongWrite([&] { result = write(); });
+        runArrivalRead([&] { result = write(); });
         return result;
     };
     // Opening the panel confirms the keyboard's current profile first: a
@@ -1286,6 +1381,13 @@ void CKeytuneDlg::closeEvent(QCloseEvent* event) {
     closeByUser();
 }
 
+void CKeytuneDlg::runArrivalRead(const std::function<void()>& work) {
+    if (writing_)
+        work();
+    else
+        runLongWrite(work);
+}
+
 void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     if (writing_)
         return;
@@ -1293,7 +1395,6 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     // The preview reads the lighting state the write may be changing.
     previewTimer_.stop();
     busy_->begin();
-    qApp->installEventFilter(this);
     // The window thread keeps handling events (painting, the indicator's
     // timer, questions the write raises) until the worker is done; the
     // worker's last post wakes it.
@@ -1309,7 +1410,6 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     // What the worker posted to the window (the Apply button's state, say)
     // is shown before the caller goes on.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    qApp->removeEventFilter(this);
     busy_->end();
     writing_ = false;
     updatePreviewTimer();
@@ -1318,9 +1418,15 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
 }
 
 bool CKeytuneDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (writing_ && isUserInput(event->type())) {
+    // While a write runs, and while the keyboard is read with the window
+    // shown, the window takes no input; the window's own close and minimise
+    // buttons stay usable while it reads.
+    if ((writing_ || readingState_) && isUserInput(event->type())) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this)
+        const bool frameButton = widget && !writing_ &&
+                                 (widget == controls_[ids::kClose] ||
+                                  widget == controls_[ids::kMinimize]);
+        if (widget && widget->window() == this && !frameButton)
             return true;
     }
     return CImgDialogBase::eventFilter(watched, event);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "AboutBox.h"
 #include "BusyIndicator.h"
@@ -128,6 +130,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void readArrivalData() override;
     void setTrayPicture(int id, bool remember) override;
     void restoreTrayPicture() override;
+    void onArrivalStarted() override;
+    void onArrivalFinished() override;
+    // The window is shown while the keyboard is still being read: its
+    // controls wait, the busy indicator turns, a line says why.
+    bool readingState() const { return readingState_; }
     bool hasPendingChanges() override { return pending_.load(); }
     void setPendingChanges(bool pending) override;
     void redrawKeyButtons() override;
@@ -194,6 +201,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // Runs work off the window thread with the window painted, its input
     // blocked and the busy indicator animating; returns when work is done.
     void runLongWrite(const std::function<void()>& work);
+    // The arrival's keyboard reads: as a long write, or at once when one
+    // runs already (an arrival handled while a write finishes).
+    void runArrivalRead(const std::function<void()>& work);
+    void enterReadingState();
+    void leaveReadingState();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     const settings::TextSource& texts_;
@@ -230,6 +242,12 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
 
     QTimer lightingReread_;  // timer 1051
     QFileSystemWatcher journalWatch_;
+    // The first arrival's reads take longer than this: the window shows.
+    QTimer readingTimer_;
+    QLabel* readingLine_ = nullptr;
+    std::vector<QPointer<QWidget>> waitingControls_;
+    bool arrivalRunning_ = false;
+    bool readingState_ = false;
     bool followingJournal_ = false;
     QTimer previewTimer_;    // timer 1052
 

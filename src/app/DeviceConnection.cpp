@@ -86,11 +86,37 @@ bool DeviceConnection::onWindow(std::function<void()> fn) {
     return !stopping_ && CallOnWindowThread(window_, std::move(fn), stopping_);
 }
 
+bool DeviceConnection::waitForWindowStart() {
+    while (!host_.windowInitialised()) {
+        if (stopping_)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 void DeviceConnection::handleCount(int count) {
     const int last = link_.state().lastDeviceCount;
     if (count == last)
         return;
     if (count > 0) {
+        const bool firstShow = link_.state().firstShowDone == 0;
+        if (firstShow)
+            PostToWindowThread(window_, [this] { host_.onArrivalStarted(); });
+        // However the arrival ends, the window hears that it did.
+        struct Finished {
+            DeviceConnection* connection;
+            bool firstShow;
+            ~Finished() {
+                if (firstShow && !connection->stopping_)
+                    PostToWindowThread(connection->window_,
+                                       [c = connection] { c->host_.onArrivalFinished(); });
+            }
+        } finished{this, firstShow};
+        // The window finishes its start ("INIT") before the keyboard is
+        // checked and read.
+        if (!waitForWindowStart())
+            return;
         if (!onWindow([this] { host_.onVersionCheck(); }))
             return;
         if (stopping_)
@@ -103,11 +129,8 @@ void DeviceConnection::handleCount(int count) {
         if (!onWindow([this] { host_.onDeviceRemoved(); }))
             return;
     }
-    while (!host_.windowInitialised()) {
-        if (stopping_)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (!waitForWindowStart())
+        return;
     const int picture = count > 0 ? CTrayIcon::kKeyboard : CTrayIcon::kNoKeyboard;
     if (!onWindow([this, picture] { host_.setTrayPicture(picture, true); }))
         return;

@@ -44,6 +44,10 @@ class ConnectionHost {
     virtual void onLightingChanged() = 0;
     // window: the tray picture goes back to the remembered one.
     virtual void restoreTrayPicture() = 0;
+    // window: the arrival that shows the window the first time begins and
+    // ends (a window shown while its reads take long says so).
+    virtual void onArrivalStarted() {}
+    virtual void onArrivalFinished() {}
 };
 
 class DeviceConnection : public device::DeviceEventListener {
@@ -68,6 +72,8 @@ class DeviceConnection : public device::DeviceEventListener {
     void run();
     void handleCount(int count);
     bool onWindow(std::function<void()> fn);
+    // Waits until the window has finished its start; false when stopping.
+    bool waitForWindowStart();
 
     device::DeviceLink& link_;
     ConnectionHost& host_;

@@ -154,6 +154,27 @@ class MainWindowTest(e2e.TestCase):
                         "the second arrival showed the window")
         self.assertEqual(len(s.maps.maps(window)), 1)
 
+    def test_a_slow_keyboard_shows_the_window_reading_then_ready(self):
+        # Answers of 900 ms: the window shows while the keyboard is still being
+        # read, says so, takes no clicks, and becomes usable once the reads end.
+        s = self.session(keytune=False)
+        s.ctl("fault", "delay", "900")
+        s.start_keytune()
+        s.wait_for_window()
+        self.assertEqual(s.requests(CMD_READ_PARAMS), [], "shown only after the reads")
+        line = s.accessible("label", "Reading the keyboard…")
+        self.assertTrue(line.showing)
+        profile_2 = s.accessible("check box", "Profile 2")
+        self.assertFalse(profile_2.enabled)
+        s.ctl("fault", "clear")
+        wait_for(lambda: s.requests(CMD_READ_PARAMS), 30, "the arrival's lighting read")
+        wait_for(lambda: profile_2.enabled, 20, "the window to become usable")
+        self.assertFalse(s.accessible("label", "Reading the keyboard…").showing)
+        s.wait_trace_quiet()
+        before = len(s.trace())
+        s.click("FUNC_REPORT2")
+        wait_for(lambda: s.requests(CMD_WRITE_PARAMS, since=before), 10, "the report-rate write")
+
     def test_remapped_keys_show_what_they_do_on_their_caps(self):
         # A second legend on each remapped key cap (in the band below the
         # key's own legend), and the same in what a screen reader hears.

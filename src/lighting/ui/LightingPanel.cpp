@@ -2,6 +2,7 @@
 // pictures, and every event turned into a lighting write.
 #include "lighting/ui/LightingPanel.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -374,7 +375,22 @@ void LightingPanel::showTitle() {
 // ---- reads and refresh ----------------------------------------------------
 
 int LightingPanel::ReadOnArrival() {
-    int result = userModes().ReadOnArrival([this] { RefreshPanel(); });
+    // The reads run as the window's keyboard writes do (off its thread, the
+    // window painted); the panel is refreshed here afterwards.
+    int result = -1;
+    bool refresh = false;
+    auto read = [&] {
+        result = userModes().ReadOnArrival([&refresh] { refresh = true; });
+        return device::RESULT_OK;
+    };
+    if (setup_.runKeyboardWrite)
+        setup_.runKeyboardWrite(read);
+    else
+        read();
+    // What the reads showed on the keys arrives first.
+    QCoreApplication::sendPostedEvents(painting_.get(), QEvent::MetaCall);
+    if (refresh)
+        RefreshPanel();
     if (result != 0)
         fillModeList();
     return result;

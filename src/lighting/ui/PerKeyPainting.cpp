@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QThread>
 
 #include "lighting/ui/LightingPanelHost.h"
 #include "lighting/ui/WriteOutcome.h"
@@ -147,12 +148,24 @@ void PerKeyPainting::strokeEntered(widgets::CPngButton* button) {
     paint(it->second);
 }
 
+template <typename Show>
+bool PerKeyPainting::showOnWindowThread(Show&& show) {
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, std::forward<Show>(show), Qt::QueuedConnection);
+    return true;
+}
+
 void PerKeyPainting::ShowButtonColour(ButtonRef button, Colour colour) {
+    if (showOnWindowThread([this, button, colour] { ShowButtonColour(button, colour); }))
+        return;
     if (widgets::CPngButton* b = host_.keyButton(button))
         b->setTint(ToQColor(colour));
 }
 
 void PerKeyPainting::ShowUserModeNames(const std::array<std::string, kUserModeCount>& names) {
+    if (showOnWindowThread([this, names] { ShowUserModeNames(names); }))
+        return;
     QComboBox* list = controls_.userModeList;
     if (!list)
         return;
@@ -163,6 +176,8 @@ void PerKeyPainting::ShowUserModeNames(const std::array<std::string, kUserModeCo
 }
 
 void PerKeyPainting::ReplaceUserModeName(int index, const std::string& name) {
+    if (showOnWindowThread([this, index, name] { ReplaceUserModeName(index, name); }))
+        return;
     QComboBox* list = controls_.userModeList;
     if (!list || index < 0 || index >= list->count())
         return;
@@ -177,6 +192,9 @@ void PerKeyPainting::ReplaceUserModeName(int index, const std::string& name) {
 }
 
 void PerKeyPainting::ShowUserModeControls(int index, Colour base, Colour paint, int tool) {
+    if (showOnWindowThread(
+            [this, index, base, paint, tool] { ShowUserModeControls(index, base, paint, tool); }))
+        return;
     if (QComboBox* list = controls_.userModeList) {
         QSignalBlocker block(list);
         if (index >= 0 && index < list->count())

@@ -51,6 +51,10 @@ class PerKeyPainting : public QObject, public UserModeView {
 
     UserLightModes& modes() { return modes_; }
 
+    // The view's calls may come from the thread the keyboard is read on (the
+    // arrival's reads run off the window thread); what they show is then
+    // handed to the window thread, in order.
+
     // Takes the key buttons into the paint stroke (after they exist).
     void AttachKeyButtons();
 
@@ -70,6 +74,10 @@ class PerKeyPainting : public QObject, public UserModeView {
     void ShowControls();
 
   private:
+    // Runs `show` on the window thread instead when called from another;
+    // true when it was handed over.
+    template <typename Show>
+    bool showOnWindowThread(Show&& show);
     void paint(ButtonRef button);
     void pickColourOf(ButtonRef button);
     void strokeStarted(widgets::CPngButton* button);
