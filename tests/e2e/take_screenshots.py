@@ -4,7 +4,8 @@
     /usr/bin/python3 tests/e2e/take_screenshots.py [FOLDER]
 
 Writes main-*.png into FOLDER (docs/screenshots by default): normal, hover
-over a key, a pressed key, remapped keys (also at twice the size), colour selection (after Switch),
+over a key, a pressed key, remapped keys (also at twice the size), the reading state of a slow
+keyboard, colour selection (after Switch),
 layer B (after the keyboard's layer key) and the other layout (after Flip).
 Each picture is the window's rectangle of the screen, so the rounded outline
 shows against the (black) desktop.
@@ -74,6 +75,19 @@ def main():
             s.click(key)
         s.xdotool("mousemove", 0, 0)
         shoot(s, folder, "colour-selection")
+    finally:
+        s.close()
+
+    # The reading state: a keyboard that answers slowly keeps the window reading.
+    s = e2e.Session(keytune=False, screen="1280x760x24")
+    s.start()
+    try:
+        s.ctl("fault", "delay", "900")
+        s.start_keytune()
+        s.wait_for_window()
+        s.accessible("label", "Reading the keyboard…")
+        s.xdotool("mousemove", 0, 0)
+        shoot(s, folder, "reading", settle=0.6)
     finally:
         s.close()
 
