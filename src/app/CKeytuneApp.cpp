@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
 #include <QProcess>
 #include <cstdio>
 
@@ -83,6 +87,16 @@ int CKeytuneApp::run(int argc, char** argv) {
     QString reason;
     if (!window.Initialise(&reason)) {
         std::fprintf(stderr, "keytune: %s\n", reason.toLocal8Bit().constData());
+        // A person who started Keytune from a menu sees no terminal: the
+        // reason is shown too (not on platforms without a screen).
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            QMessageBox box(QMessageBox::Critical, QString::fromUtf8(settings::kAppTitle),
+                            QStringLiteral("Keytune cannot start: %1.").arg(reason),
+                            QMessageBox::Ok);
+            for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
+            box.exec();
+        }
         return 0;
     }
     application.exec();

@@ -163,9 +163,17 @@ bool CKeytuneDlg::Initialise(QString* reason) {
             *reason = why;
         return false;
     };
+    // Every text comes from the language file: without one, in the person's
+    // language or in English, nothing could be said.
+    const std::string language =
+        settings::LanguageFilePath(paths.programFolder, settings::GetLanguageIndex());
+    if (!QFileInfo::exists(qs(language)) &&
+        !QFileInfo::exists(qs(settings::LanguageFilePath(paths.programFolder, 0))))
+        return fail("cannot find the language file " + qs(language));
     // The skinned frame: background, outline and size.
     if (!InitSkinnedWindow(paths.mainSkinFile, skinFolder))
-        return fail("cannot load the main window's background picture from " + skinFolder);
+        return fail("cannot load the main window's background picture " + skinFolder +
+                    qs(settings::ReadSkinScreen(paths.mainSkinFile).main.value_or("(Main.ini)")));
     const QString appIcon = skinFolder + "keytune.png";
     if (QFile::exists(appIcon))
         setWindowIcon(QIcon(appIcon));

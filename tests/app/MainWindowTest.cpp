@@ -420,6 +420,7 @@ TEST(MainWindowStart, MissingLibraryOrSkinPictureEndsTheStartWithAReason) {
         const char* remove;
         const char* reasonPart;
     } cases[] = {{"libHidServ.so", "libHidServ.so"},
+                 {"Lang0409.ini", "Lang0409.ini"},
                  {"Skins/main_over.jpg", "main_over.jpg"},
                  {"Skins/main_normal.jpg", "background"}};
     int n = 0;
