@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KeyboardNodes.h"
 #include "device/ResultCodes.h"
 
 namespace cli {
@@ -23,8 +24,14 @@ int DeviceSession::open(const CliContext& context) {
         return fail("the device service library failed to start");
     initialised_ = true;
     link_ = std::make_unique<device::DeviceLink>(library_.api());
-    if (link_->StartDeviceLink() <= 0)
-        return failWithResult("device", device::RESULT_NO_DEVICE);
+    if (link_->StartDeviceLink() <= 0) {
+        // The library leaves out nodes it may not open; a keyboard that is
+        // plugged in but unusable for this user is worth saying so.
+        int status = failWithResult("device", device::RESULT_NO_DEVICE);
+        if (std::string hint = permissionHint(findKeyboardNodes()); !hint.empty())
+            std::fprintf(stderr, "keytune-cli: %s\n", hint.c_str());
+        return status;
+    }
     return 0;
 }
 
