@@ -35,6 +35,16 @@ int DeviceSession::open(const CliContext& context) {
     return 0;
 }
 
+int DeviceSession::openQuietly(const CliContext& context) {
+    if (library_.load(context.programFolder) != device::BIND_OK)
+        return 1;
+    if (library_.api().Init(0) <= 0)
+        return 1;
+    initialised_ = true;
+    link_ = std::make_unique<device::DeviceLink>(library_.api());
+    return link_->StartDeviceLink() > 0 ? 0 : 1;
+}
+
 int failWithResult(const std::string& what, int result) {
     return fail(what + ": " + device::resultReason(result) + " (result " + std::to_string(result) +
                 ")");

@@ -26,6 +26,9 @@ class DeviceSession {
     // keyboard is attached; otherwise prints the reason and returns the exit
     // status to end with. Without a keyboard it fails at once.
     int open(const CliContext& context);
+    // The same without a word on standard error (a caller that explains
+    // failures itself): 0, or non-zero when no keyboard can be used.
+    int openQuietly(const CliContext& context);
 
     device::DeviceCommands& commands() { return link_->commands(); }
     device::DeviceLink& link() { return *link_; }

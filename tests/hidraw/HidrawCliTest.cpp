@@ -141,3 +141,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportFault{"pulledOutOnTheFifthRequest",
                                   [](EmulatedKeyboard& k) { k.pullOutOnRequest(5); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// keytune-cli doctor: the nodes with their interfaces and whether this user
+// may open them, and a verdict whose exit status says whether the keyboard
+// can be used.
+TEST_F(HidrawCli, DoctorTellsAUsableADeniedAndAMissingKeyboard) {
+    ProgramResult none = cli({"doctor"});
+    EXPECT_NE(none.exitCode, 0);
+    EXPECT_NE(none.out.find("verdict:         no Velkor TX20 is plugged in"), std::string::npos)
+        << none.out;
+
+    EmulatedKeyboard& keyboard = keyboards->plugIn();
+    ProgramResult usable = cli({"doctor"});
+    EXPECT_EQ(usable.exitCode, 0) << usable.out << usable.err;
+    for (Node node : {Node::Keyboard, Node::Consumer, Node::Control, Node::Status})
+        EXPECT_NE(usable.out.find(keyboard.devicePath(node)), std::string::npos) << usable.out;
+    EXPECT_NE(usable.out.find("control   (usage page 0xFF1C, usage 0x0092)  this user may open it"),
+              std::string::npos)
+        << usable.out;
+    EXPECT_NE(usable.out.find("firmware:        1.02"), std::string::npos) << usable.out;
+    EXPECT_NE(usable.out.find("verdict:         the keyboard is usable"), std::string::npos);
+
+    keyboard.deny(Node::Control);
+    ProgramResult denied = cliWithoutOverride({"doctor"});
+    EXPECT_NE(denied.exitCode, 0) << denied.out;
+    EXPECT_NE(denied.out.find(keyboard.devicePath(Node::Control)), std::string::npos);
+    EXPECT_NE(denied.out.find("this user may not open it: owner"), std::string::npos)
+        << denied.out;
+    EXPECT_NE(denied.out.find("udevadm control --reload-rules"), std::string::npos) << denied.out;
+}
