@@ -3,8 +3,8 @@
 // interface each serves, whether this user may open each and why not, whether
 // Keytune's udev rule is where udev reads it and udev runs, whether a Keytune
 // window runs, the library and the firmware, and a verdict with the fix.
-#include <pwd.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -103,8 +103,8 @@ std::string whyNot(const std::string& node) {
     std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
     const bool acl = ::getxattr(node.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
     return "owner " + userName(info.st_uid) + ", group " + groupName(info.st_gid) + ", mode " +
-           mode + (acl ? ", an access list that leaves this user out"
-                       : ", no access list for this user");
+           mode +
+           (acl ? ", an access list that leaves this user out" : ", no access list for this user");
 }
 
 // Where udev reads rules; a rule under another prefix is never read.
@@ -142,11 +142,11 @@ int doctorCommand(cli::CliContext& context) {
     for (const cli::KeyboardNode& node : nodes) {
         const Usage usage =
             firstUsage(fs::path("/sys/class/hidraw") / node.name / "device" / "report_descriptor");
-        std::printf("  %-14s %-9s (usage page 0x%04X, usage 0x%04X)  %s\n",
-                    node.devicePath.c_str(), interfaceName(usage).c_str(), usage.page,
-                    usage.usage,
-                    node.openable ? "this user may open it"
-                                  : ("this user may not open it: " + whyNot(node.devicePath)).c_str());
+        std::printf("  %-14s %-9s (usage page 0x%04X, usage 0x%04X)  %s\n", node.devicePath.c_str(),
+                    interfaceName(usage).c_str(), usage.page, usage.usage,
+                    node.openable
+                        ? "this user may open it"
+                        : ("this user may not open it: " + whyNot(node.devicePath)).c_str());
         denied = denied || !node.openable;
     }
     if (nodes.empty())
@@ -171,33 +171,37 @@ int doctorCommand(cli::CliContext& context) {
         uint8_t info[device::kDeviceInfoSize] = {};
         const int result = session.commands().ReadDeviceInfo(info);
         if (result == device::RESULT_OK) {
-            const unsigned version = info[device::kDeviceInfoVersionAt] |
-                                     info[device::kDeviceInfoVersionAt + 1] << 8;
+            const unsigned version =
+                info[device::kDeviceInfoVersionAt] | info[device::kDeviceInfoVersionAt + 1] << 8;
             std::printf("firmware:        %u.%02u\n", version >> 8, version & 0xFF);
             std::printf("verdict:         the keyboard is usable\n");
             return kUsable;
         }
         std::printf("firmware:        no answer (%s)\n", device::resultReason(result));
-        std::printf("verdict:         the keyboard is attached but does not answer: plug it in "
-                    "again, into another port\n");
+        std::printf(
+            "verdict:         the keyboard is attached but does not answer: plug it in "
+            "again, into another port\n");
         return kNotUsable;
     }
     if (nodes.empty()) {
-        std::printf("verdict:         no Velkor TX20 is plugged in: plug it in (a keyboard on "
-                    "a hub or KVM switch may not show)\n");
+        std::printf(
+            "verdict:         no Velkor TX20 is plugged in: plug it in (a keyboard on "
+            "a hub or KVM switch may not show)\n");
         return kNotUsable;
     }
     if (denied) {
-        std::printf("verdict:         this user may not use the keyboard: %s%s, then plug the "
-                    "keyboard in again\n",
-                    rule.empty() ? "install Keytune's udev rule (data/60-keytune.rules) into "
-                                   "/etc/udev/rules.d, then run "
-                                 : "run ",
-                    kReloadCommands);
+        std::printf(
+            "verdict:         this user may not use the keyboard: %s%s, then plug the "
+            "keyboard in again\n",
+            rule.empty() ? "install Keytune's udev rule (data/60-keytune.rules) into "
+                           "/etc/udev/rules.d, then run "
+                         : "run ",
+            kReloadCommands);
         return kNotUsable;
     }
-    std::printf("verdict:         the keyboard's nodes can be opened but it is not found: "
-                "plug it in again\n");
+    std::printf(
+        "verdict:         the keyboard's nodes can be opened but it is not found: "
+        "plug it in again\n");
     return kNotUsable;
 }
 

@@ -19,8 +19,7 @@ constexpr const char* kLockName = "keytune-keyboard.lock";
 constexpr std::chrono::milliseconds kStandardWait{15000};
 
 // The group (0 assignments, 1 lighting, 2 current profile) of each region bit.
-constexpr uint32_t kGroupRegions[3] = {REGION_ASSIGNMENTS, REGION_LIGHTING,
-                                       REGION_CURRENT_PROFILE};
+constexpr uint32_t kGroupRegions[3] = {REGION_ASSIGNMENTS, REGION_LIGHTING, REGION_CURRENT_PROFILE};
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -155,8 +154,8 @@ KeyboardJournal KeyboardLock::readJournal() {
     unsigned unfinished = 0;
     long writer = 0;
     // A file that does not read as a journal counts as an empty one.
-    if (std::sscanf(text, "keytune-keyboard 1 %" SCNu64 " %" SCNu64 " %" SCNu64 " %x %ld", &g0,
-                    &g1, &g2, &unfinished, &writer) == 5) {
+    if (std::sscanf(text, "keytune-keyboard 1 %" SCNu64 " %" SCNu64 " %" SCNu64 " %x %ld", &g0, &g1,
+                    &g2, &unfinished, &writer) == 5) {
         journal.generations = {g0, g1, g2};
         journal.unfinished = unfinished & REGION_ALL;
         journal.unfinishedBy = static_cast<pid_t>(writer);
@@ -183,11 +182,10 @@ void KeyboardLock::writeJournal(const KeyboardJournal& journal) {
     if (fd_ < 0)
         return;
     char text[512];
-    int length =
-        std::snprintf(text, sizeof text, "keytune-keyboard 1 %" PRIu64 " %" PRIu64 " %" PRIu64
-                                         " %x %ld\n",
-                      journal.generations[0], journal.generations[1], journal.generations[2],
-                      journal.unfinished, static_cast<long>(journal.unfinishedBy));
+    int length = std::snprintf(
+        text, sizeof text, "keytune-keyboard 1 %" PRIu64 " %" PRIu64 " %" PRIu64 " %x %ld\n",
+        journal.generations[0], journal.generations[1], journal.generations[2], journal.unfinished,
+        static_cast<long>(journal.unfinishedBy));
     if (length <= 0)
         return;
     if (journal.parameters) {

@@ -155,9 +155,9 @@ TEST_F(KeyboardSharingTest, AKilledImportIsFoundAndRestored) {
         ASSERT_EQ(cli({"import", first.string()}).exitCode, 0) << c.what;
         ASSERT_EQ(vkbd.ctl({"fault", "delay", "30"}).exitCode, 0);
         const int before = requestsOf(c.command);
-        const pid_t writer = testsupport::spawnProgram(kCli, {"import", second.string()},
-                                                       folder.file("import.out"),
-                                                       folder.file("import.err"));
+        const pid_t writer =
+            testsupport::spawnProgram(kCli, {"import", second.string()}, folder.file("import.out"),
+                                      folder.file("import.err"));
         ASSERT_GT(writer, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (requestsOf(c.command) < before + c.requests &&
@@ -192,9 +192,8 @@ TEST_F(KeyboardSharingTest, AKilledLightingWriteIsFoundAndRestored) {
     ASSERT_EQ(cli({"lighting"}).exitCode, 0);  // a whole read: the journal keeps it
     ASSERT_EQ(vkbd.ctl({"fault", "delay", "300", "command", "6"}).exitCode, 0);
     const int parameterWrites = requestsOf(6);
-    const pid_t writer = testsupport::spawnProgram(kCli, {"lighting", "preset", "2"},
-                                                   folder.file("preset.out"),
-                                                   folder.file("preset.err"));
+    const pid_t writer = testsupport::spawnProgram(
+        kCli, {"lighting", "preset", "2"}, folder.file("preset.out"), folder.file("preset.err"));
     ASSERT_GT(writer, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (requestsOf(6) == parameterWrites && std::chrono::steady_clock::now() < deadline)

@@ -23,6 +23,7 @@
 // call others that take it too.
 #pragma once
 
+#include <sys/types.h>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -30,7 +31,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 
 namespace device {
