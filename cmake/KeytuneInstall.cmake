@@ -52,3 +52,16 @@ endif()
 set(KEYTUNE_UDEV_RULES_DIR ${_udevdir}/rules.d CACHE PATH
     "Where the udev rule is installed (a relative path is taken under the prefix)")
 install(FILES ${PROJECT_SOURCE_DIR}/data/60-keytune.rules DESTINATION ${KEYTUNE_UDEV_RULES_DIR})
+
+# The programs go out without their debugging information (the build tree
+# keeps it): stripped once everything is in place, for `cmake --install` and
+# for the package alike.
+if(CMAKE_STRIP)
+  install(CODE "
+    foreach(_program keytune keytune-cli keytune-vkbd libHidServ.so)
+      set(_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/keytune/\${_program}\")
+      if(EXISTS \"\${_file}\" AND NOT IS_SYMLINK \"\${_file}\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_file}\")
+      endif()
+    endforeach()")
+endif()

@@ -314,9 +314,18 @@ TEST(skin_files, EveryPictureExistsAtOneAndTwiceTheSize) {
     for (const WindowFiles& w : kWindows) {
         pictures << w.sheets;
         const Ini ini = readIni(w.ini);
-        for (const auto& [key, value] : ini.at("SCREEN"))
-            if (key != "Link")
+        for (const auto& [key, value] : ini.at("SCREEN")) {
+            // Outlines are cut in window pixels from the 1x picture only, and
+            // are stored with one bit a pixel.
+            if (key == "Mask" || key == "MaskFlip") {
+                EXPECT_EQ(load(value).depth(), 1) << value.toStdString();
+                const int dot = value.lastIndexOf('.');
+                EXPECT_TRUE(load(value.left(dot) + "@2x" + value.mid(dot)).isNull())
+                    << value.toStdString();
+            } else if (key != "Link") {
                 pictures << value;
+            }
+        }
     }
     for (const char* pair : {"deng", "left", "right", "up", "down", "sjs", "user1", "user2"})
         pictures << QStringLiteral("%1up.bmp").arg(pair) << QStringLiteral("%1down.bmp").arg(pair);

@@ -2,6 +2,7 @@
 #include "Canvas.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <cstdio>
@@ -43,6 +44,65 @@ QImage Canvas::render(QSize pixels, double scale, Format format, const Draw& dra
     return image;
 }
 
+namespace {
+
+// Every pixel pure black or pure white.
+bool twoTone(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = line[x] & 0xFFFFFF;
+            if (c != 0 && c != 0xFFFFFF)
+                return false;
+        }
+    }
+    return true;
+}
+
+void put(QByteArray& bytes, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A BMP of one bit a pixel (palette black, white), rows bottom-up and padded
+// with zeros to four bytes: every byte is fixed, so two runs write the same
+// file (Qt's writer leaves the padding of such rows undefined).
+bool writeMonoBmp(const QImage& image, const QString& path) {
+    const int width = image.width(), height = image.height();
+    const int rowBytes = ((width + 31) / 32) * 4;
+    const uint32_t dataOffset = 14 + 40 + 8;
+    QByteArray bytes;
+    bytes.append("BM");
+    put(bytes, dataOffset + uint32_t(rowBytes) * uint32_t(height), 4);
+    put(bytes, 0, 4);
+    put(bytes, dataOffset, 4);
+    put(bytes, 40, 4);  // the information header
+    put(bytes, uint32_t(width), 4);
+    put(bytes, uint32_t(height), 4);
+    put(bytes, 1, 2);  // planes
+    put(bytes, 1, 2);  // bits a pixel
+    put(bytes, 0, 4);  // no compression
+    put(bytes, uint32_t(rowBytes) * uint32_t(height), 4);
+    put(bytes, 3780, 4);  // 96 dots an inch, as the other pictures
+    put(bytes, 3780, 4);
+    put(bytes, 2, 4);  // colours in the palette
+    put(bytes, 0, 4);
+    put(bytes, 0x00000000, 4);  // 0: black
+    put(bytes, 0x00FFFFFF, 4);  // 1: white
+    for (int y = height - 1; y >= 0; --y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < width; ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        bytes.append(row);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
 void Canvas::save(const QImage& image, const QString& path, Format format) {
     QImageWriter writer(path);
     switch (format) {
@@ -60,9 +120,19 @@ void Canvas::save(const QImage& image, const QString& path, Format format) {
             writer.setCompression(9);
             break;
     }
-    // BMP and JPEG hold no alpha; converting keeps the files 24-bit.
+    // BMP and JPEG hold no alpha; converting keeps the files 24-bit. A BMP
+    // of black and white only (an outline) keeps one bit a pixel.
     const QImage out = format == Format::Png ? image.convertToFormat(QImage::Format_ARGB32)
                                              : image.convertToFormat(QImage::Format_RGB888);
+    if (format == Format::Bmp && twoTone(out)) {
+        if (!writeMonoBmp(out, path)) {
+            std::fprintf(stderr, "keytune-skin-gen: cannot write %s\n", qPrintable(path));
+            ok_ = false;
+            return;
+        }
+        ++written_;
+        return;
+    }
     if (!writer.write(out)) {
         std::fprintf(stderr, "keytune-skin-gen: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(writer.errorString()));

@@ -91,8 +91,11 @@ void drawArrowSheet(QPainter& p, const MainLayout& L) {
 
 }  // namespace
 
+// The outline of a window: the program cuts its window region from the 1x
+// picture only (a region is in window pixels at any scale), so no 2x copy is
+// made, and the two-tone picture is stored with one bit a pixel.
 void writeMask(Canvas& canvas, const QString& name, int width, int height, double radius) {
-    canvas.picture(name, QSize(width, height), [=](QPainter& p) {
+    canvas.single(canvas.folder() + '/' + name, QSize(width, height), 1, [=](QPainter& p) {
         // No antialiasing: every pixel is either exactly white or black.
         p.fillRect(QRectF(0, 0, width, height), Qt::white);
         p.setRenderHint(QPainter::Antialiasing, false);
