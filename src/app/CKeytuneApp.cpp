@@ -1,8 +1,8 @@
 #include "CKeytuneApp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
-#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>

@@ -111,8 +111,7 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
         }
         enterReadingState();
     });
-    connect(&journalWatch_, &QFileSystemWatcher::fileChanged, this,
-            [this] { onJournalChanged(); });
+    connect(&journalWatch_, &QFileSystemWatcher::fileChanged, this, [this] { onJournalChanged(); });
 
     chooseProfileFile = [this](bool save) {
         const QString filter = QStringLiteral("Keytune profile (*.kpf);;All files (*)");
@@ -614,9 +613,9 @@ void CKeytuneDlg::showFirmwareVersion(uint16_t version) {
         picture->setToolTip(QString());
         return;
     }
-    const std::string number =
-        std::to_string(version >> 8) + "." + (((version & 0xFF) < 10) ? "0" : "") +
-        std::to_string(version & 0xFF);
+    const std::string number = std::to_string(version >> 8) + "." +
+                               (((version & 0xFF) < 10) ? "0" : "") +
+                               std::to_string(version & 0xFF);
     const QString text = qs(settings::FormatText(texts_.Text("MAIN_FIRMWARE_VERSION"), {number}));
     picture->setCaption(text);
     picture->setToolTip(text);
@@ -845,8 +844,8 @@ void CKeytuneDlg::createSecondaryWindows() {
     };
     // Opening the panel confirms the keyboard's current profile first: a
     // switch to it, which asks about pending key changes.
-    panelLink_ = std::make_unique<LightingPanelLink>(
-        *lighting_, *keyButtons_, std::move(setup), [this] {
+    panelLink_ =
+        std::make_unique<LightingPanelLink>(*lighting_, *keyButtons_, std::move(setup), [this] {
             if (writing_ || (profileManager_ && profileManager_->isOpen()))
                 return false;
             int switched = 0;
@@ -881,7 +880,8 @@ void CKeytuneDlg::createSecondaryWindows() {
 }
 
 void CKeytuneDlg::onProfileMenuCommand(int id) {
-    runLongWrite([this, id] { profiles::SwitchProfile(*session_, id - ids::kProfileMenuFirst - 1); });
+    runLongWrite(
+        [this, id] { profiles::SwitchProfile(*session_, id - ids::kProfileMenuFirst - 1); });
     if (!ended_)
         followKeyboardProfile();
 }
@@ -920,7 +920,8 @@ void CKeytuneDlg::showBusy(bool busy) {
 bool CKeytuneDlg::profileManagerHasPendingChanges() {
     bool pending = false;
     CallOnWindowThread(
-        this, [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
+        this,
+        [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
         stopping_);
     return pending;
 }
@@ -1142,8 +1143,8 @@ void CKeytuneDlg::setColourSelectionMode(bool on) {
         if (!on)
             colourSheets_[i] = widgets::SkinSheet();
         else if (colourSheets_[i].isNull())
-            if (auto sheet = widgets::LoadSkinPicture(folder, kColourSheetNames[i],
-                                                      devicePixelRatioF()))
+            if (auto sheet =
+                    widgets::LoadSkinPicture(folder, kColourSheetNames[i], devicePixelRatioF()))
                 colourSheets_[i] = *sheet;
     }
     keyButtons_->setColourSelectionMode(on);
@@ -1431,9 +1432,9 @@ bool CKeytuneDlg::eventFilter(QObject* watched, QEvent* event) {
     // buttons stay usable while it reads.
     if ((writing_ || readingState_) && isUserInput(event->type())) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        const bool frameButton = widget && !writing_ &&
-                                 (widget == controls_[ids::kClose] ||
-                                  widget == controls_[ids::kMinimize]);
+        const bool frameButton =
+            widget && !writing_ &&
+            (widget == controls_[ids::kClose] || widget == controls_[ids::kMinimize]);
         if (widget && widget->window() == this && !frameButton)
             return true;
     }

@@ -249,7 +249,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool arrivalRunning_ = false;
     bool readingState_ = false;
     bool followingJournal_ = false;
-    QTimer previewTimer_;    // timer 1052
+    QTimer previewTimer_;  // timer 1052
 
     std::atomic<bool> pending_{false};
     std::atomic<bool> initialised_{false};

@@ -81,8 +81,8 @@ QRect KeyDialogLink::mainWindowScreenRect() const {
 }
 
 void KeyDialogLink::setButtonDown(int controlId, bool down) {
-    if (auto* button = qobject_cast<QAbstractButton*>(window_.control ? window_.control(controlId)
-                                                                        : nullptr))
+    if (auto* button =
+            qobject_cast<QAbstractButton*>(window_.control ? window_.control(controlId) : nullptr))
         button->setDown(down);
 }
 

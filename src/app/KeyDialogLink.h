@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "CompositeDialogHost.h"
-#include "Seams.h"
 #include "Keytune_DlgComposite.h"
+#include "Seams.h"
 
 class QWidget;
 namespace keys {

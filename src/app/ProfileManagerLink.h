@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "CKeytune_DlgProfile.h"
 #include "ProfileOperations.h"
 #include "Seams.h"
-#include "CKeytune_DlgProfile.h"
 
 class QWidget;
 namespace settings {

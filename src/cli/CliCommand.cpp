@@ -14,7 +14,9 @@ CliCommandRegistration::CliCommandRegistration(const char* name, const char* usa
     commandTable().push_back({name, usage, handler});
 }
 
-const std::vector<CliCommandInfo>& registeredCommands() { return commandTable(); }
+const std::vector<CliCommandInfo>& registeredCommands() {
+    return commandTable();
+}
 
 int fail(const std::string& reason) {
     std::fprintf(stderr, "keytune-cli: %s\n", reason.c_str());

@@ -27,7 +27,7 @@ struct CliCommandInfo {
 };
 
 class CliCommandRegistration {
-public:
+  public:
     CliCommandRegistration(const char* name, const char* usage, CliHandler handler);
 };
 

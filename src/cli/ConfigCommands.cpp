@@ -15,8 +15,8 @@
 #include "ProfileOperations.h"
 #include "device/KeyboardLock.h"
 #include "device/ResultCodes.h"
-#include "lighting/Lighting.h"
 #include "keys/KeyCatalogue.h"
+#include "lighting/Lighting.h"
 #include "settings/LanguageTables.h"
 #include "settings/SettingsPaths.h"
 #include "settings/TextFormat.h"
@@ -120,10 +120,10 @@ int exportCommand(cli::CliContext& context) {
     // A file is written only from a configuration known whole: a copy of a
     // half-written keyboard would pass for a good profile later.
     if (read.outcome != profiles::ReadOutcome::Unreadable && !read.whole())
-        return cli::fail("export: the keyboard's memory is not whole (" +
-                         profiles::DescribeRegions(keyboard.prompts,
-                                                   read.damaged | read.unfinished) +
-                         "); nothing was written. See keytune-cli check and keytune-cli restore");
+        return cli::fail(
+            "export: the keyboard's memory is not whole (" +
+            profiles::DescribeRegions(keyboard.prompts, read.damaged | read.unfinished) +
+            "); nothing was written. See keytune-cli check and keytune-cli restore");
     if (read.outcome != profiles::ReadOutcome::Read ||
         !profiles::writeAtomically(path, read.file)) {
         if (!keyboard.model.defaultKeyMap.fromKeyboard())
@@ -157,7 +157,7 @@ int checkCommand(cli::CliContext& context) {
             unfinished |= lock.journal().unfinished & device::REGION_LIGHTING;
     }
     auto line = [&](const std::string& name, uint32_t region) {
-        const char* state = (read.damaged & region)  ? "not whole (its bytes do not add up)"
+        const char* state = (read.damaged & region) ? "not whole (its bytes do not add up)"
                             : (unfinished & region) ? "not whole (a write to it did not finish)"
                                                     : "whole";
         std::printf("%-32s %s\n", (name + ":").c_str(), state);
@@ -171,8 +171,9 @@ int checkCommand(cli::CliContext& context) {
         std::printf("the keyboard's memory is whole\n");
         return 0;
     }
-    std::printf("the keyboard's memory is not whole: keytune-cli restore writes back the last "
-                "configuration known complete on it\n");
+    std::printf(
+        "the keyboard's memory is not whole: keytune-cli restore writes back the last "
+        "configuration known complete on it\n");
     return kExitNotWhole;
 }
 
@@ -211,8 +212,9 @@ int restoreCommand(cli::CliContext& context) {
             return cli::failWithResult("restore: the lighting settings", result);
         std::printf("restored the lighting settings of all profiles\n");
     } else if (lightingUnfinished) {
-        std::printf("the lighting settings are not whole and no complete copy is known: set "
-                    "them again\n");
+        std::printf(
+            "the lighting settings are not whole and no complete copy is known: set "
+            "them again\n");
     }
     return 0;
 }

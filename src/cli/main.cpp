@@ -17,7 +17,8 @@ namespace {
 std::string executableFolder(const char* argv0) {
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(argv0, error);
+    if (error)
+        self = std::filesystem::absolute(argv0, error);
     return self.parent_path().string();
 }
 
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
         if (word == "--profile" && i + 1 < argc) {
             char* end = nullptr;
             long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 0 || value > 2) return cli::fail("bad profile (0..2)");
+            if (*end != '\0' || value < 0 || value > 2)
+                return cli::fail("bad profile (0..2)");
             context.profile = static_cast<int>(value);
         } else if (word == "-h" || word == "--help" || word == "help") {
             return printUsage(stdout);
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (i >= argc) return printUsage(stderr);
+    if (i >= argc)
+        return printUsage(stderr);
 
     std::string name = argv[i];
     for (int k = i + 1; k < argc; ++k) context.args.emplace_back(argv[k]);

@@ -25,9 +25,9 @@ bool FolderWatch::watchFolderOf(const std::string& path) {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     // A socket appears by create or by a rename into the folder; a change of
     // its mode or owner can make it usable too.
-    watch_ = inotify_add_watch(fd_, folder.c_str(),
-                               IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
-                                   IN_MOVE_SELF | IN_ONLYDIR);
+    watch_ = inotify_add_watch(
+        fd_, folder.c_str(),
+        IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     return watch_ >= 0;
 }
 

@@ -292,7 +292,8 @@ int Lighting::ToggleMultiColourHX() {
     Transfer transfer(commands_, device::REGION_PARAMETERS);
     if (!transfer)
         return device::RESULT_BUSY;
-    return transfer.finish(writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)}));
+    return transfer.finish(
+        writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)}));
 }
 
 int Lighting::ToggleMultiColourFY() {
@@ -303,7 +304,8 @@ int Lighting::ToggleMultiColourFY() {
     Transfer transfer(commands_, device::REGION_PARAMETERS);
     if (!transfer)
         return device::RESULT_BUSY;
-    return transfer.finish(writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)}));
+    return transfer.finish(
+        writeAt(ParameterOffset::MultiColour, {uint8_t(state_.multiColourHX ? 1 : 0)}));
 }
 
 // A preset changes the keyboard's colour only: the colour buttons and the
@@ -328,7 +330,8 @@ int Lighting::WriteBaseColour(Colour colour) {
     Transfer transfer(commands_, device::REGION_PARAMETERS);
     if (!transfer)
         return device::RESULT_BUSY;
-    return transfer.finish(writeAt(ParameterOffset::BaseColour, {Red(colour), Green(colour), Blue(colour)}));
+    return transfer.finish(
+        writeAt(ParameterOffset::BaseColour, {Red(colour), Green(colour), Blue(colour)}));
 }
 
 int Lighting::ClickReportRate(int index) {

@@ -221,8 +221,7 @@ uint32_t ChangedElsewhere(ConfigSession& session) {
 bool FollowChangesElsewhere(ConfigSession& session) {
     if (ChangedElsewhere(session) == 0)
         return false;
-    if (session.host.hasPendingChanges() &&
-        !session.prompts.askYesNo("KEYBOARD_CHANGED_ELSEWHERE"))
+    if (session.host.hasPendingChanges() && !session.prompts.askYesNo("KEYBOARD_CHANGED_ELSEWHERE"))
         return false;
     ReloadWorkingStore(session, false);
     return true;

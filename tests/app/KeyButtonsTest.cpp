@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
+#include "ConfigTestSupport.h"
 #include "FixtureSkin.h"
 #include "KeyButtons.h"
 #include "KeyCatalogue.h"
-#include "ConfigTestSupport.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -36,11 +36,11 @@ class KeyButtonsTest : public testing::Test {
         store.block = std::make_unique<keys::AssignmentBlock>();
         const QString skin = QString::fromStdString(folder.path()) + "/";
         fixture::WriteSkin(skin);
-        sheets = widgets::SkinSheets::load(
-            skin,
-            {"main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg",
-             "main_color0.jpg", "main_color1.jpg"},
-            1.0);
+        sheets =
+            widgets::SkinSheets::load(skin,
+                                      {"main_normal.jpg", "main_over.jpg", "main_down.jpg",
+                                       "main_disable.jpg", "main_color0.jpg", "main_color1.jpg"},
+                                      1.0);
         buttons = std::make_unique<keysui::KeyButtons>(
             store, texts, [this] { return profile; }, [this] { return layer; });
         ASSERT_TRUE(sheets);
@@ -111,7 +111,7 @@ TEST(DescribeAssignment, TooltipsAndMarksOfEachType) {
 }
 
 TEST_F(KeyButtonsTest, GButtonsShowTheRecordsOfTheCurrentLayer) {
-    at(1, keys::kFirstGRecord) = record(keys::kAssignDisabled);       // G1, layer A
+    at(1, keys::kFirstGRecord) = record(keys::kAssignDisabled);          // G1, layer A
     at(1, keys::kFirstGRecord + 9 + 1) = record(keys::kAssignDisabled);  // G2, layer B
     buttons->ShowProfileAssignments();
     EXPECT_TRUE(buttons->gButton(0)->isChecked());

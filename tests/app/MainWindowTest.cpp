@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QApplication>
-#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>

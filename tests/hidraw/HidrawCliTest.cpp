@@ -166,7 +166,6 @@ TEST_F(HidrawCli, DoctorTellsAUsableADeniedAndAMissingKeyboard) {
     ProgramResult denied = cliWithoutOverride({"doctor"});
     EXPECT_NE(denied.exitCode, 0) << denied.out;
     EXPECT_NE(denied.out.find(keyboard.devicePath(Node::Control)), std::string::npos);
-    EXPECT_NE(denied.out.find("this user may not open it: owner"), std::string::npos)
-        << denied.out;
+    EXPECT_NE(denied.out.find("this user may not open it: owner"), std::string::npos) << denied.out;
     EXPECT_NE(denied.out.find("udevadm control --reload-rules"), std::string::npos) << denied.out;
 }

@@ -81,9 +81,9 @@ class HidrawWindow : public HidrawTest {
                 y = std::atoi(line.c_str() + 2);
         }
         const int px = x + rect.x + rect.width / 2, py = y + rect.y + rect.height / 2;
-        testsupport::runProgram(
-            "/usr/bin/xdotool",
-            {"mousemove", std::to_string(px), std::to_string(py), "click", "1"}, 10000);
+        testsupport::runProgram("/usr/bin/xdotool",
+                                {"mousemove", std::to_string(px), std::to_string(py), "click", "1"},
+                                10000);
     }
 
     uint8_t reportRate(EmulatedKeyboard& keyboard) {

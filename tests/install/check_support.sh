@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers shared by the installation and package checks.
 
 fail() {

@@ -305,16 +305,16 @@ TEST_F(LightingOnVkbd, TheLastCompleteParameterMemoryIsKeptForARestore) {
     EXPECT_EQ(journal().unfinished, 0u);
 
     // The colour write is refused after the flag went through.
-    keyboard.setResponder([this](const device::FrameBytes& request,
-                                 int) -> std::optional<device::FrameBytes> {
-        auto answer = testsupport::firmwareAnswer(firmware, request);
-        if (answer && request[device::kFrameCommandAt] == device::CMD_WRITE_PARAMETERS &&
-            request[device::kFrameLengthAt] == 3) {
-            (*answer)[device::kFrameStatusAt] = 0xFF;
-            device::SetFrameChecksum(*answer);
-        }
-        return answer;
-    });
+    keyboard.setResponder(
+        [this](const device::FrameBytes& request, int) -> std::optional<device::FrameBytes> {
+            auto answer = testsupport::firmwareAnswer(firmware, request);
+            if (answer && request[device::kFrameCommandAt] == device::CMD_WRITE_PARAMETERS &&
+                request[device::kFrameLengthAt] == 3) {
+                (*answer)[device::kFrameStatusAt] = 0xFF;
+                device::SetFrameChecksum(*answer);
+            }
+            return answer;
+        });
     EXPECT_NE(lighting.ClickPreset(5), device::RESULT_OK);
     std::optional<device::ParameterMemory> last;
     ASSERT_TRUE(lighting.UnfinishedParameters(last));

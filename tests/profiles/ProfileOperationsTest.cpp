@@ -411,8 +411,8 @@ TEST_F(KeyboardSharingRules, AStoreThatWasNotReadIsWrittenOnlyWhenThePersonSaysS
 
     prompts.answers = {true};
     EXPECT_TRUE(ApplyChanges(shared));
-    EXPECT_EQ(journalled.calls, (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1",
-                                                          "map 2", "end"}));
+    EXPECT_EQ(journalled.calls,
+              (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1", "map 2", "end"}));
     EXPECT_TRUE(model.storeFromKeyboard);
     EXPECT_FALSE(host.pending);
 }
@@ -471,8 +471,8 @@ TEST_F(KeyboardSharingRules, AnUnfinishedWriteIsToldOnceAndRestoredFromTheCache)
     EXPECT_TRUE(OfferRepair(shared));
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"KEYBOARD_DAMAGED_RESTORE"}));
     EXPECT_EQ(prompts.arguments.back(), "KEYBOARD_REGION_MACROS, KEYBOARD_REGION_KEYMAP");
-    EXPECT_EQ(journalled.calls, (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1",
-                                                          "map 2", "end"}));
+    EXPECT_EQ(journalled.calls,
+              (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1", "map 2", "end"}));
     {
         device::KeyboardLockHold hold(&journalled.lock);
         EXPECT_EQ(journalled.lock.journal().unfinished, 0u);
@@ -486,13 +486,12 @@ TEST_F(KeyboardSharingRules, AnUnfinishedWriteIsToldOnceAndRestoredFromTheCache)
 TEST(KeyboardDamage, FormatChecksOfTheMemories) {
     // Two macros of one action each, named "A" and "B": 16 header bytes, an
     // index of two, two blocks of 10 bytes.
-    const std::vector<uint8_t> whole = {
-        0xAA, 0x55, 0x28, 0x00, 0x02, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0x00, 0x1E,
-        0x00,
-        // block 0 at 0x14: 1 action, repeat 1, name length 1
-        0x01, 0x00, 0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x41, 0x00,
-        // block 1 at 0x1E
-        0x01, 0x00, 0x01, 0x01, 0x02, 0x05, 0x00, 0x00, 0x42, 0x00};
+    const std::vector<uint8_t> whole = {0xAA, 0x55, 0x28, 0x00, 0x02, 0x00, 0x01, 0x00, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0x14, 0x00, 0x1E, 0x00,
+                                        // block 0 at 0x14: 1 action, repeat 1, name length 1
+                                        0x01, 0x00, 0x01, 0x01, 0x02, 0x04, 0x00, 0x00, 0x41, 0x00,
+                                        // block 1 at 0x1E
+                                        0x01, 0x00, 0x01, 0x01, 0x02, 0x05, 0x00, 0x00, 0x42, 0x00};
     using Change = std::function<void(keys::KeyMap*, std::vector<uint8_t>&)>;
     struct Case {
         const char* what;
@@ -512,8 +511,8 @@ TEST(KeyboardDamage, FormatChecksOfTheMemories) {
         {"more actions than a macro holds",
          [](keys::KeyMap*, std::vector<uint8_t>& i) { i[0x1E] = 0xFF, i[0x1F] = 0xFF; },
          device::REGION_MACROS},
-        {"an entry of no known kind", [](keys::KeyMap* m, std::vector<uint8_t>&) { m[1][30] = 0xFF; },
-         device::keyMapRegion(1)},
+        {"an entry of no known kind",
+         [](keys::KeyMap* m, std::vector<uint8_t>&) { m[1][30] = 0xFF; }, device::keyMapRegion(1)},
         {"a key plays a macro the image does not hold",
          [](keys::KeyMap* m, std::vector<uint8_t>&) { m[2][30] = 5, m[2][31] = 1, m[2][32] = 2; },
          device::keyMapRegion(2)},

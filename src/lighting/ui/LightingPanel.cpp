@@ -2,8 +2,8 @@
 // pictures, and every event turned into a lighting write.
 #include "lighting/ui/LightingPanel.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
