@@ -1,12 +1,16 @@
 #include "HidrawBackend.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
 #include <libudev.h>
+#include <linux/hidraw.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "DeviceTable.h"
@@ -34,6 +38,29 @@ constexpr int kReadTimeoutMs = 100;
 // copy every keystroke of the user into this process (and its trace).
 constexpr InterfaceMask kReadInterfaces = maskOf(Interface::Consumer) | maskOf(Interface::Control);
 
+// When hid_open_path of the hidapi this program is built against (0.13 on
+// Debian 12) fails after opening the node (the report descriptor's size cannot
+// be read, as when the keyboard is pulled out in that moment), it writes its
+// error message into the device record it has just freed: the heap is
+// corrupted and the message lost. So a node is first tried here the same way
+// (open, then that ioctl) and handed to hidapi only when both work; a node
+// this user may not open (no udev rule: every enumeration) or one being
+// removed never reaches it. What remains is a keyboard pulled out in the
+// instant between this check and hidapi's own open.
+bool nodeAnswers(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int descriptorSize = 0;
+    const bool answers = ioctl(fd, HIDIOCGRDESCSIZE, &descriptorSize) == 0;
+    close(fd);
+    return answers;
+}
+
+hid_device* openNode(const std::string& path) {
+    return nodeAnswers(path) ? hid_open_path(path.c_str()) : nullptr;
+}
+
 }  // namespace
 
 // One open hidraw node of the keyboard: a handle for writing (also the proof
@@ -58,12 +85,12 @@ class HidrawNode : public ReportWriter {
 
     static std::shared_ptr<HidrawNode> open(const KeyboardNode& node, Dispatcher& dispatcher,
                                             ReportTrace& trace, Waker& lostSignal) {
-        hid_device* writeHandle = hid_open_path(node.path.c_str());
+        hid_device* writeHandle = openNode(node.path);
         if (!writeHandle)
             return nullptr;  // no permission, or gone already
         hid_device* readHandle = nullptr;
         if (node.interfaces & kReadInterfaces) {
-            readHandle = hid_open_path(node.path.c_str());
+            readHandle = openNode(node.path);
             if (!readHandle) {
                 hid_close(writeHandle);
                 return nullptr;

@@ -9,6 +9,7 @@
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -327,8 +328,11 @@ EmulatedKeyboard& EmulatedKeyboards::plugIn(const KeyboardOptions& options) {
         }
         const std::string ioctls = root() + "/" + rawName + ".ioctl";
         std::ofstream(ioctls) << ioctlRecord(node.devicePath, reportDescriptor(nodes[i]));
-        if (!umockdev_testbed_load_ioctl(testbed_, node.devicePath.c_str(), ioctls.c_str(),
-                                         &error)) {
+        const bool silent =
+            std::find(options.silentDescriptor.begin(), options.silentDescriptor.end(), nodes[i]) !=
+            options.silentDescriptor.end();
+        if (!silent && !umockdev_testbed_load_ioctl(testbed_, node.devicePath.c_str(),
+                                                    ioctls.c_str(), &error)) {
             std::fprintf(stderr, "emulated keyboard: %s\n", error ? error->message : "?");
             g_clear_error(&error);
         }

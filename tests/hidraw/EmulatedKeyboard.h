@@ -45,6 +45,9 @@ std::vector<uint8_t> reportDescriptor(Node node);
 
 struct KeyboardOptions {
     bool foreignNode = false;  // a fifth interface with a usage Keytune does not use
+    // Interfaces whose node opens but does not answer the report descriptor's
+    // ioctls (as a node of a keyboard being pulled out).
+    std::vector<Node> silentDescriptor;
     vkbd::FirmwareConfig firmware;
 };
 

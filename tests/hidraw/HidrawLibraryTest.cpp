@@ -115,7 +115,8 @@ class HidrawEnumeration : public HidrawTest,
 
 TEST_P(HidrawEnumeration, CountsEachInterfaceOfEachKeyboardOnce) {
     for (int i = 0; i < GetParam().keyboards; ++i)
-        keyboards->plugIn({.foreignNode = GetParam().foreignNode, .firmware = {}});
+        keyboards->plugIn(
+            {.foreignNode = GetParam().foreignNode, .silentDescriptor = {}, .firmware = {}});
     Library library;
     ASSERT_TRUE(library.start());
     // The first scan is part of Init: the count is right at once.
@@ -130,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EnumerationCase{"withForeignNode", 1, true, 1},
                       EnumerationCase{"two", 2, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A node that opens but does not answer for its report descriptor (as one of
+// a keyboard being pulled out) is left out; the keyboard's other nodes are
+// taken. hidapi's own open of such a node wrote into memory it had just freed,
+// which the hidraw_memcheck run of this test would show.
+TEST_F(HidrawTest, ANodeThatDoesNotTellItsDescriptorIsLeftOut) {
+    keyboards->plugIn({.silentDescriptor = {Node::Control}, .firmware = {}});
+    Library library;
+    ASSERT_TRUE(library.start());
+    EXPECT_EQ(library.counts(), (std::vector<int>{1, 1, 0, 1}));
+}
 
 // --- Reports --------------------------------------------------------------------
 
