@@ -1,7 +1,7 @@
 // The Keytune window over the hidraw backend, under Xvfb, against an emulated
 // keyboard and no virtual keyboard: it appears after the arrival's reads, a
-// report-rate click writes its byte into the keyboard, and a keyboard pulled
-// out and plugged in again is read again.
+// report-rate click writes its byte into the keyboard, a keyboard pulled out
+// hides the window to the tray, and one plugged in again is read again.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -44,13 +44,42 @@ class HidrawWindow : public HidrawTest {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
         setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+        startTray();
+    }
+
+    // A session bus of its own with the end-to-end tests' stand-in tray on it,
+    // so that Keytune has a notification area to hide its window to.
+    void startTray() {
+        const std::string address = folder.file("bus");
+        bus = testsupport::spawnProgram("/usr/bin/dbus-daemon",
+                                        {"--session", "--nofork", "--print-address=1"}, address,
+                                        folder.file("bus.log"));
+        ASSERT_GT(bus, 0);
+        ASSERT_TRUE(eventually(
+            [&] { return testsupport::TempFolder::read(address).find('\n') != std::string::npos; },
+            milliseconds(10000)));
+        std::string line = testsupport::TempFolder::read(address);
+        setenv("DBUS_SESSION_BUS_ADDRESS", line.substr(0, line.find('\n')).c_str(), 1);
+        const std::string ready = folder.file("tray");
+        tray = testsupport::spawnProgram("/usr/bin/python3", {KEYTUNE_TRAY_HOST}, ready,
+                                         folder.file("tray.log"));
+        ASSERT_GT(tray, 0);
+        ASSERT_TRUE(eventually(
+            [&] { return testsupport::TempFolder::read(ready).find("ready") != std::string::npos; },
+            milliseconds(10000)))
+            << testsupport::TempFolder::read(folder.file("tray.log"));
     }
     void TearDown() override {
         if (keytune > 0)
             testsupport::endProcess(keytune, 5000);
         if (xvfb > 0)
             testsupport::endProcess(xvfb, 5000);
+        if (tray > 0)
+            testsupport::endProcess(tray, 5000);
+        if (bus > 0)
+            testsupport::endProcess(bus, 5000);
         unsetenv("DISPLAY");
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         HidrawTest::TearDown();
     }
 
@@ -94,12 +123,14 @@ class HidrawWindow : public HidrawTest {
     }
 
     pid_t xvfb = -1;
+    pid_t bus = -1;
+    pid_t tray = -1;
     pid_t keytune = -1;
 };
 
 }  // namespace
 
-TEST_F(HidrawWindow, AppearsAfterTheArrivalReadsWritesAClickAndReadsAKeyboardPluggedInAgain) {
+TEST_F(HidrawWindow, AppearsAfterTheArrivalReadsWritesAClickHidesWhenPulledOutAndReadsAgain) {
     EmulatedKeyboard& keyboard = keyboards->plugIn();
     keytune = testsupport::spawnProgram(testsupport::stageFolder() + "/keytune", {},
                                         folder.file("keytune.out"), folder.file("keytune.err"));
@@ -121,9 +152,10 @@ TEST_F(HidrawWindow, AppearsAfterTheArrivalReadsWritesAClickAndReadsAKeyboardPlu
     EXPECT_TRUE(eventually([&] { return reportRate(keyboard) == 1; }))
         << testsupport::TempFolder::read(folder.file("keytune.err"));
 
-    // Pulled out and plugged in again: the new keyboard is read as it arrives.
+    // Pulled out: the window goes to the tray (Keytune keeps running there).
+    // Plugged in again: the new keyboard is read as it arrives.
     keyboards->pullOut(keyboard);
-    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(eventually([&] { return mappedWindow().empty(); }, seconds(10)));
     EXPECT_EQ(testsupport::waitForExit(keytune, 0), -1) << "Keytune ended with the keyboard";
     EmulatedKeyboard& again = keyboards->plugIn();
     EXPECT_TRUE(eventually([&] { return again.requestCount() > 30; }, seconds(20)));
