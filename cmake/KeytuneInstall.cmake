@@ -4,6 +4,9 @@
 #   <prefix>/share/applications/keytune.desktop
 #   <prefix>/share/icons/hicolor/         the application icon, 16x16 to 256x256 and scalable
 #   <prefix>/share/metainfo/io.github.keytune.Keytune.metainfo.xml
+#   <prefix>/share/dbus-1/services/io.github.keytune.Keytune.service   bus activation
+#   <prefix>/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml    the interface
+#   <prefix>/share/man/man1/           keytune.1, keytune-cli.1, keytune-vkbd.1
 #   udev's own rules folder                60-keytune.rules, whatever the prefix
 
 # The date of the release that project(VERSION) names, for the AppStream metainfo.
@@ -32,6 +35,18 @@ configure_file(${PROJECT_SOURCE_DIR}/data/io.github.keytune.Keytune.metainfo.xml
                ${CMAKE_BINARY_DIR}/metainfo/io.github.keytune.Keytune.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/metainfo/io.github.keytune.Keytune.metainfo.xml
         DESTINATION share/metainfo)
+# The session-bus interface: a call to the name starts Keytune in the tray
+# when it does not run, and the interface is described for bindings.
+configure_file(${PROJECT_SOURCE_DIR}/data/io.github.keytune.Keytune.service.in
+               ${CMAKE_BINARY_DIR}/dbus/io.github.keytune.Keytune.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/dbus/io.github.keytune.Keytune.service
+        DESTINATION share/dbus-1/services)
+install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.keytune.Keytune1.xml
+        DESTINATION share/dbus-1/interfaces)
+# The manual pages.
+foreach(_page keytune keytune-cli keytune-vkbd)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${_page}.1 DESTINATION share/man/man1)
+endforeach()
 # The skin generator draws the icon tree at build time; until it exists the
 # rest installs without it.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor/ DESTINATION share/icons/hicolor OPTIONAL)

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <cstdio>
 
+#include "BusService.h"
 #include "CKeytuneDlg.h"
 #include "CommandLine.h"
 #include "SingleInstance.h"
@@ -99,6 +100,13 @@ int CKeytuneApp::run(int argc, char** argv) {
         }
         return 0;
     }
+    // Desktop shortcuts and scripts reach this instance on the session bus;
+    // without one (or with the name held elsewhere) Keytune runs on without.
+    BusService service(window);
+    QString busProblem;
+    if (!service.registerOnSessionBus(&busProblem))
+        std::fprintf(stderr, "keytune: no session-bus interface: %s\n",
+                     busProblem.toLocal8Bit().constData());
     application.exec();
     window.Shutdown();
     instance.release();

@@ -450,7 +450,7 @@ void CKeytuneDlg::applyLanguageTexts() {
         const std::string key = "MAIN_REPORT_CAPTION" + std::to_string(r + 1);
         controls_[ids::kReportRates[r]]->setCaption(qs(texts_.Text(key)));
     }
-    tray_.SetTip(qs(texts_.Text("KEYBOARD_TRAY_DESC")));
+    showTrayTip();
     labelSwitch();
     if (keyButtons_)
         keyButtons_->ShowProfileAssignments();
@@ -466,11 +466,27 @@ void CKeytuneDlg::labelSwitch() {
 
 void CKeytuneDlg::showProfileButtons(int profile) {
     for (int p = 0; p < 3; ++p) controls_[ids::kProfile1 + p]->setChecked(p == profile);
+    showTrayTip();
+    emit stateChanged();
+}
+
+void CKeytuneDlg::showTrayTip() {
+    // The keyboard's name, and while one is attached its current profile, so
+    // that a switch made by a shortcut or a script can be seen in the tray.
+    QString tip = qs(texts_.Text("KEYBOARD_TRAY_DESC"));
+    int shown = -1;
+    for (int p = 0; p < 3; ++p)
+        if (controls_.count(ids::kProfile1 + p) && controls_[ids::kProfile1 + p]->isChecked())
+            shown = p;
+    if (shown >= 0 && link_ && link_->state().lastDeviceCount > 0)
+        tip += QStringLiteral(" \u2013 ") + qs(texts_.Text("PROFILE_" + std::to_string(shown + 1)));
+    tray_.SetTip(tip);
 }
 
 void CKeytuneDlg::showReportRate(int rate) {
     reportRate_ = rate;
     for (int r = 0; r < 4; ++r) controls_[ids::kReportRates[r]]->setChecked(r == rate);
+    emit stateChanged();
 }
 
 int CKeytuneDlg::currentProfileIndex() const {
@@ -607,6 +623,8 @@ void CKeytuneDlg::onVersionCheck() {
 void CKeytuneDlg::showFirmwareVersion(uint16_t version) {
     // The version picture names the attached keyboard's firmware (0x0102
     // reads "1.02"); it is empty while the keyboard is unknown.
+    firmwareVersion_ = version;
+    emit stateChanged();
     widgets::CPngButton* picture = controls_[ids::kVersion];
     if (version == 0) {
         picture->setCaption(QString());
@@ -685,6 +703,7 @@ void CKeytuneDlg::onDeviceRemoved() {
     if (ended_)
         return;
     showFirmwareVersion(0);
+    showTrayTip();
     closeSecondaryDialogs();
     hideToTray();
 }
@@ -692,6 +711,8 @@ void CKeytuneDlg::onDeviceRemoved() {
 void CKeytuneDlg::onGKeysChanged(int layer) {
     if (ended_)
         return;
+    gKeyLayer_ = layer == 1 ? 1 : 0;
+    emit stateChanged();
     controls_[ids::kLayerIndicator]->setChecked(layer == 1);
     for (int g = 0; g < keys::kGButtonCount; ++g) {
         const QString caption = g < 5 ? QString(layer ? "B%1" : "A%1").arg(g + 1) : QString();
@@ -796,6 +817,7 @@ void CKeytuneDlg::setPendingChanges(bool pending) {
     PostToWindowThread(this, [this] {
         if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
             apply->setEnabled(pending_.load() && !ended_);
+        emit stateChanged();
     });
     if (QThread::currentThread() == thread() && controls_.count(ids::kApply))
         controls_[ids::kApply]->setEnabled(pending && !ended_);
@@ -1422,6 +1444,7 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     busy_->end();
     writing_ = false;
     updatePreviewTimer();
+    emit stateChanged();
     if (killAfterWrite_)
         Shutdown();
 }

@@ -42,10 +42,15 @@
 
 namespace app {
 
+class BusService;
+
 class CKeytuneDlg : public widgets::CImgDialogBase,
                     public ConnectionHost,
                     public profiles::ProfileHost {
     Q_OBJECT
+    // The session-bus interface runs the window's own actions.
+    friend class BusService;
+
   public:
     explicit CKeytuneDlg(const settings::TextSource& texts);
     ~CKeytuneDlg() override;
@@ -147,6 +152,12 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void disableProfileManagerApply() override;
     void rebuildProfileMenu() override;
 
+  signals:
+    // Something the session-bus interface shows may have changed: the
+    // keyboard, its profile or layer, the report rate, the lighting, the
+    // pending-changes mark.
+    void stateChanged();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -161,6 +172,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void labelSwitch();
     void showProfileButtons(int profile);
     void showReportRate(int rate);
+    void showTrayTip();
     void showFirmwareVersion(uint16_t version);
     void setColourSelectionMode(bool on);
     void hideToTray();
@@ -260,6 +272,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool firmwareTooOld_ = false;
     int rememberedTray_ = CTrayIcon::kNoKeyboard;
     int reportRate_ = 0;
+    uint16_t firmwareVersion_ = 0;
+    int gKeyLayer_ = 0;
     int flip_ = 0;
 };
 

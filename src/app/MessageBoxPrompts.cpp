@@ -43,6 +43,11 @@ void MessageBoxPrompts::showMessage(std::string_view key, bool topMost,
     std::string message = texts_.Text(key);
     if (formatArgument)
         message = settings::FormatText(message, {*formatArgument});
+    if (UnattendedLog* log = unattended_.load()) {
+        std::lock_guard lock(log->mutex);
+        log->messages.push_back(message);
+        return;
+    }
     const QString text = QString::fromStdString(message);
     QWidget* window = window_.data();
     if (!window)
@@ -60,6 +65,11 @@ bool MessageBoxPrompts::askYesNo(std::string_view key,
     std::string message = texts_.Text(key);
     if (formatArgument)
         message = settings::FormatText(message, {*formatArgument});
+    if (UnattendedLog* log = unattended_.load()) {
+        std::lock_guard lock(log->mutex);
+        log->questions.push_back(message);
+        return false;
+    }
     const QString text = QString::fromStdString(message);
     QWidget* window = window_.data();
     if (!window)

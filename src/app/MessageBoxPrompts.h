@@ -6,11 +6,22 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "Prompts.h"
 #include "settings/TextSource.h"
 
 namespace app {
+
+// What the model said and asked while no one could answer (a call from the
+// session bus): nothing is shown, every question gets its preselected No.
+struct UnattendedLog {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+};
 
 class MessageBoxPrompts : public keys::Prompts {
   public:
@@ -19,6 +30,8 @@ class MessageBoxPrompts : public keys::Prompts {
 
     // The window the boxes belong to; it must live on the window thread.
     void setParentWindow(QWidget* window) { window_ = window; }
+    // While set, messages and questions go into `log` instead of boxes.
+    void setUnattended(UnattendedLog* log) { unattended_ = log; }
 
     void showMessage(std::string_view key, bool topMost = false,
                      const std::optional<std::string>& formatArgument = std::nullopt) override;
@@ -35,6 +48,7 @@ class MessageBoxPrompts : public keys::Prompts {
     const settings::TextSource& texts_;
     const std::atomic<bool>& stopping_;
     QPointer<QWidget> window_;
+    std::atomic<UnattendedLog*> unattended_{nullptr};
 };
 
 }  // namespace app
