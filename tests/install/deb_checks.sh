@@ -30,6 +30,11 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 grep -qx './usr/lib/udev/rules.d/60-keytune.rules' <<<"$contents" ||
   fail "the rule is not in /usr/lib/udev/rules.d:"$'\n'"$contents"
 ! grep -q '^./usr/local/' <<<"$contents" || fail "the package installs under /usr/local"
+for file in ./usr/share/man/man1/keytune.1 ./usr/share/man/man1/keytune-cli.1 \
+  ./usr/share/man/man1/keytune-vkbd.1 ./usr/share/dbus-1/services/io.github.keytune.Keytune.service \
+  ./usr/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml; do
+  grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
+done
 
 # The post-install step reloads udev's rules and re-triggers hidraw devices,
 # and never fails the installation, whether udevadm fails or is missing.

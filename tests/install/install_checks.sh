@@ -88,6 +88,31 @@ metainfo)
   done
   ;;
 
+session_bus)
+  # Bus activation starts the installed launcher in the tray, and the
+  # interface description is well-formed XML naming the interface.
+  service=$tree/share/dbus-1/services/io.github.keytune.Keytune.service
+  [ -f "$service" ] || fail "no bus activation file"
+  grep -qx 'Name=io.github.keytune.Keytune' "$service" || fail "the activation file names another bus name"
+  grep -qx "Exec=$prefix/bin/keytune --start" "$service" ||
+    fail "the activation file does not start $prefix/bin/keytune --start: $(grep Exec= "$service")"
+  interface=$tree/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml
+  [ -f "$interface" ] || fail "no interface description"
+  python3 -c 'import sys, xml.etree.ElementTree as t
+names = [i.get("name") for i in t.parse(sys.argv[1]).iter("interface")]
+sys.exit(names != ["io.github.keytune.Keytune1"])' "$interface" ||
+    fail "the interface description is not the XML of io.github.keytune.Keytune1"
+  ;;
+
+manual_pages)
+  for page in keytune keytune-cli keytune-vkbd; do
+    file=$tree/share/man/man1/$page.1
+    [ -f "$file" ] || fail "no manual page $page(1)"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" ||
+      fail "man does not show $page(1)"
+  done
+  ;;
+
 icons)
   if [ ! -d "$KT_BUILD/icons/hicolor" ]; then
     echo "the skin generator has not drawn the icon tree yet ($KT_BUILD/icons/hicolor)"
