@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "BusWire.h"
 #include "CKeytuneDlg.h"
 #include "ControlIds.h"
 #include "device/CurrentProfileIndex.h"
@@ -136,6 +137,14 @@ BusService::BusService(CKeytuneDlg& window) : window_(window) {
             &BusService::schedulePublish);
 }
 
+BusService::~BusService() {
+    // No exchange may run once the window's link is taken down.
+    if (wire_)
+        QDBusConnection::sessionBus().unregisterObject(BusWire::kObjectPath);
+    wireThread_.quit();
+    wireThread_.wait();
+}
+
 bool BusService::registerOnSessionBus(QString* problem) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -148,8 +157,18 @@ bool BusService::registerOnSessionBus(QString* problem) {
         *problem = QStringLiteral("the object path is taken");
         return false;
     }
+    if (window_.link_) {
+        device::DeviceLink* link = window_.link_.get();
+        wire_ = std::make_unique<BusWire>(link->transport(), link->commands().keyboardLock().path(),
+                                          [link] { return link->state().lastDeviceCount > 0; });
+        wire_->moveToThread(&wireThread_);
+        wireThread_.setObjectName(QStringLiteral("keyboard wire"));
+        wireThread_.start();
+        bus.registerObject(BusWire::kObjectPath, wire_.get(), QDBusConnection::ExportAllSlots);
+    }
     if (!bus.registerService(kServiceName)) {
         bus.unregisterObject(kObjectPath);
+        bus.unregisterObject(BusWire::kObjectPath);
         *problem = QStringLiteral("%1 belongs to another program").arg(kServiceName);
         return false;
     }

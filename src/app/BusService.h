@@ -14,10 +14,13 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
+#include <memory>
 
 namespace app {
 
+class BusWire;
 class CKeytuneDlg;
 
 class BusService : public QObject, protected QDBusContext {
@@ -42,10 +45,11 @@ class BusService : public QObject, protected QDBusContext {
     static constexpr const char* kInterface = "io.github.keytune.Keytune1";
 
     explicit BusService(CKeytuneDlg& window);
+    ~BusService() override;
 
-    // Exports the object and takes the name. False, with the reason, when
-    // there is no session bus or another program holds the name; Keytune
-    // then runs without the interface.
+    // Exports the object (and the keyboard link lent to keytune-cli) and
+    // takes the name. False, with the reason, when there is no session bus or
+    // another program holds the name; Keytune then runs without them.
     bool registerOnSessionBus(QString* problem);
 
     bool connected() const;
@@ -91,6 +95,8 @@ class BusService : public QObject, protected QDBusContext {
     bool fail(const char* error, const QString& message);
 
     CKeytuneDlg& window_;
+    QThread wireThread_;
+    std::unique_ptr<BusWire> wire_;
     QVariantMap published_;
     bool publishScheduled_ = false;
     bool registered_ = false;

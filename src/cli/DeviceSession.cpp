@@ -17,7 +17,37 @@ DeviceSession::~DeviceSession() {
         library_.api().End();
 }
 
+int DeviceSession::openThroughRunningKeytune() {
+    wire_ = InstanceWire::find();
+    if (!wire_)
+        return -1;
+    if (!wire_->keyboardAttached())
+        return 1;
+    wireTransport_ = std::make_unique<device::ReportTransport>(device::HidServApi{});
+    wireTransport_->exchangeElsewhere([wire = wire_.get()](const uint8_t* request,
+                                                           size_t requestLength, uint8_t* response,
+                                                           uint32_t capacity, uint32_t* received,
+                                                           uint32_t minimumLength) {
+        return wire->exchange(request, requestLength, response, capacity, received, minimumLength);
+    });
+    // The lock the running Keytune takes, so that the two take turns even
+    // when this command's environment would name another.
+    std::string lock = wire_->lockPath();
+    wireCommands_ = std::make_unique<device::DeviceCommands>(
+        *wireTransport_, lock.empty() ? device::defaultKeyboardLockPath() : lock);
+    return 0;
+}
+
 int DeviceSession::open(const CliContext& context) {
+    if (const int running = openThroughRunningKeytune(); running >= 0) {
+        if (running == 0)
+            return 0;
+        // Keytune runs and has no keyboard: the keyboard is not opened beside it.
+        int status = failWithResult("device", device::RESULT_NO_DEVICE);
+        if (std::string hint = permissionHint(findKeyboardNodes()); !hint.empty())
+            std::fprintf(stderr, "keytune-cli: %s\n", hint.c_str());
+        return status;
+    }
     if (library_.load(context.programFolder) != device::BIND_OK)
         return fail(library_.error());
     if (library_.api().Init(0) <= 0)
@@ -36,6 +66,8 @@ int DeviceSession::open(const CliContext& context) {
 }
 
 int DeviceSession::openQuietly(const CliContext& context) {
+    if (const int running = openThroughRunningKeytune(); running >= 0)
+        return running;
     if (library_.load(context.programFolder) != device::BIND_OK)
         return 1;
     if (library_.api().Init(0) <= 0)

@@ -1,6 +1,8 @@
 // DeviceSession.h - what every keytune-cli command that talks to the keyboard
-// needs: libHidServ.so bound from the program folder, Init, the device link
-// started, and End when the command is done.
+// needs: the keyboard's commands. While Keytune runs they go through it (it
+// owns the keyboard); otherwise libHidServ.so is bound from the program
+// folder, initialised, the device link started, and ended when the command is
+// done.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "CliCommand.h"
+#include "InstanceWire.h"
 #include "device/DeviceCommands.h"
 #include "device/DeviceLink.h"
 #include "device/HidServLibrary.h"
@@ -30,10 +33,16 @@ class DeviceSession {
     // failures itself): 0, or non-zero when no keyboard can be used.
     int openQuietly(const CliContext& context);
 
-    device::DeviceCommands& commands() { return link_->commands(); }
-    device::DeviceLink& link() { return *link_; }
+    device::DeviceCommands& commands() { return link_ ? link_->commands() : *wireCommands_; }
 
   private:
+    // 1 when a running Keytune answers and lends its link (0 when it does
+    // and a keyboard is attached), -1 when none answers.
+    int openThroughRunningKeytune();
+
+    std::unique_ptr<InstanceWire> wire_;
+    std::unique_ptr<device::ReportTransport> wireTransport_;
+    std::unique_ptr<device::DeviceCommands> wireCommands_;
     device::HidServLibrary library_;
     std::unique_ptr<device::DeviceLink> link_;
     bool initialised_ = false;

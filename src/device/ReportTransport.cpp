@@ -91,6 +91,8 @@ uint32_t ReportTransport::receivedLength() {
 
 int ReportTransport::ExchangeReport(const uint8_t* request, size_t requestLength, uint8_t* response,
                                     uint32_t capacity, uint32_t* received, uint32_t minimumLength) {
+    if (elsewhere_)
+        return elsewhere_(request, requestLength, response, capacity, received, minimumLength);
     std::lock_guard exchange(exchangeMutex_);
     if (received)
         *received = 0;

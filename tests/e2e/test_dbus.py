@@ -199,6 +199,34 @@ class BusTest(e2e.TestCase):
         wait_for(lambda: properties()["LightingMode"] == 5, 10, "the lighting mode")
         wait_for(lambda: monitor.seen("LightingMode"), 10, "PropertiesChanged for the mode")
 
+    def test_a_command_line_import_and_a_window_write_take_turns_on_one_wire(self):
+        s = self.start()
+        profile = s.dir / "defaults.prf"
+        s.cli("new", profile)
+        s.clear_trace()
+        # The command goes through the running Keytune: with its own keyboard
+        # settings pointing nowhere it still reaches the keyboard.
+        env = dict(s.env, KEYTUNE_VKBD_SOCKET=str(s.dir / "nowhere.sock"))
+        command = subprocess.Popen([str(e2e.CLI), "import", str(profile)], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        s.click("FUNC_REPORT3")
+        out, err = command.communicate(timeout=60)
+        self.assertEqual(command.returncode, 0, err)
+        wait_for(lambda: "report-rate: 2" in s.cli("lighting").stdout, 20, "the window's write")
+        self.assertTrue(s.accessible("check box", "Report rate 3").checked)
+
+        # One operation after the other: no lighting write inside the import's
+        # transfer, whichever came first.
+        frames = [f for f in s.wait_trace_quiet() if f.request]
+        commands = [f.command for f in frames]
+        first_map = commands.index(e2e.CMD_WRITE_KEYMAP)
+        last_map = len(commands) - 1 - commands[::-1].index(e2e.CMD_WRITE_KEYMAP)
+        begin = max(i for i in range(first_map) if commands[i] == e2e.CMD_BEGIN)
+        end = min(i for i in range(last_map, len(commands)) if commands[i] == e2e.CMD_END)
+        self.assertNotIn(e2e.CMD_WRITE_PARAMS, commands[begin:end], commands)
+        self.assertIn(e2e.CMD_WRITE_PARAMS, commands, "the window's write is missing")
+        self.assertEqual(s.cli("check").returncode, 0)
+
     def test_introspection_matches_the_installed_interface_description(self):
         self.start()
         import dbus
@@ -233,6 +261,7 @@ class BusTest(e2e.TestCase):
         daemon = subprocess.Popen(["dbus-daemon", "--config-file", str(config), "--nofork",
                                    "--print-address=1"], env=env, stdout=subprocess.PIPE,
                                   text=True)
+        self.addCleanup(daemon.stdout.close)
         self.addCleanup(daemon.wait, 5)
         self.addCleanup(daemon.terminate)
         address = daemon.stdout.readline().strip()

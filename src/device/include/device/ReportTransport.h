@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "device/AutoResetEvent.h"
@@ -62,6 +63,15 @@ class ReportTransport {
     int ExchangeReport(const uint8_t* request, size_t requestLength, uint8_t* response,
                        uint32_t capacity, uint32_t* received, uint32_t minimumLength = 0);
 
+    // Exchanges made by another program's transport on this one's behalf (a
+    // running Keytune owns the keyboard; keytune-cli asks it): set once,
+    // before the first exchange, every ExchangeReport goes there instead of
+    // to the library, with the same contract.
+    using ExchangeElsewhere =
+        std::function<int(const uint8_t* request, size_t requestLength, uint8_t* response,
+                          uint32_t capacity, uint32_t* received, uint32_t minimumLength)>;
+    void exchangeElsewhere(ExchangeElsewhere elsewhere) { elsewhere_ = std::move(elsewhere); }
+
     // Called on the library's callback thread for each input on the control
     // interface. Input that arrives while no exchange waits is dropped.
     //
@@ -99,6 +109,7 @@ class ReportTransport {
     uint32_t receivedLength();
 
     const HidServApi api_;  // a copy: callers need not keep their table alive
+    ExchangeElsewhere elsewhere_;
     const TransportTiming timing_;
 
     // Whole exchanges are serialised: two threads never share the single
