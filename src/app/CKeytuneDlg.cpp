@@ -471,6 +471,10 @@ void CKeytuneDlg::showProfileButtons(int profile) {
 }
 
 void CKeytuneDlg::showTrayTip() {
+    tray_.SetTip(trayTip());
+}
+
+QString CKeytuneDlg::trayTip() {
     // The keyboard's name, and while one is attached its current profile, so
     // that a switch made by a shortcut or a script can be seen in the tray.
     QString tip = qs(texts_.Text("KEYBOARD_TRAY_DESC"));
@@ -478,9 +482,10 @@ void CKeytuneDlg::showTrayTip() {
     for (int p = 0; p < 3; ++p)
         if (controls_.count(ids::kProfile1 + p) && controls_[ids::kProfile1 + p]->isChecked())
             shown = p;
-    if (shown >= 0 && link_ && link_->state().lastDeviceCount > 0)
+    // The firmware version is known from the arrival's first read until removal.
+    if (shown >= 0 && firmwareVersion_ != 0)
         tip += QStringLiteral(" \u2013 ") + qs(texts_.Text("PROFILE_" + std::to_string(shown + 1)));
-    tray_.SetTip(tip);
+    return tip;
 }
 
 void CKeytuneDlg::showReportRate(int rate) {
@@ -553,7 +558,7 @@ void CKeytuneDlg::onInit() {
         for (int i = 0; i < 3 && i < actions.size(); ++i)
             actions[i]->setText(qs(texts_.Text(keys[i])));
     };
-    tray_.Create(qs(texts_.Text("KEYBOARD_TRAY_DESC")), CTrayIcon::kNoKeyboard);
+    tray_.Create(trayTip(), CTrayIcon::kNoKeyboard);
     rememberedTray_ = CTrayIcon::kNoKeyboard;
     // The menu checks the keyboard's current profile, which the arrival reads
     // (and builds the menu again then): here the window thread must not ask

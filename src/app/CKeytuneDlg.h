@@ -173,6 +173,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void showProfileButtons(int profile);
     void showReportRate(int rate);
     void showTrayTip();
+    QString trayTip();
     void showFirmwareVersion(uint16_t version);
     void setColourSelectionMode(bool on);
     void hideToTray();

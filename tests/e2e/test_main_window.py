@@ -76,8 +76,9 @@ class MainWindowTest(e2e.TestCase):
     def test_start_in_tray_then_a_second_start_shows_the_window(self):
         s = self.session(tray=True, watch_maps=True, args=["/Start"])
         wait_for(lambda: s.tray_picture() == 141, 20, "the tray to show the attached keyboard")
-        # The keyboard's name and its current profile.
-        self.assertEqual(s.tray_tooltip()[0], "Velkor TX20 Keyboard \u2013 Profile 1")
+        # The keyboard's name, and its current profile once the keyboard is read.
+        wait_for(lambda: s.tray_tooltip()[0] == "Velkor TX20 Keyboard \u2013 Profile 1", 20,
+                 "the tooltip to name the current profile")
         self.assertEqual(s.tray_properties()["Status"], "Active")
         self.assertEqual(s.tray_menu(), ["Open Keytune", "About Keytune", "Exit"])
         self.assertTrue(holds_for(lambda: s.main_window() is None, NOT_SHOWN_FOR),
