@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "KeyboardNodes.h"
 #include "device/ResultCodes.h"
@@ -21,6 +22,17 @@ int DeviceSession::openThroughRunningKeytune() {
     wire_ = InstanceWire::find();
     if (!wire_)
         return -1;
+    // Only a Keytune that takes turns on this command's keyboard lock works
+    // with the same keyboards: one started with another runtime folder or
+    // virtual keyboard (a test's, say, beside the user's own) is left alone.
+    const std::string lock = wire_->lockPath();
+    std::error_code error;
+    if (lock.empty() ||
+        std::filesystem::weakly_canonical(lock, error) !=
+            std::filesystem::weakly_canonical(device::defaultKeyboardLockPath(), error)) {
+        wire_.reset();
+        return -1;
+    }
     if (!wire_->keyboardAttached())
         return 1;
     wireTransport_ = std::make_unique<device::ReportTransport>(device::HidServApi{});
@@ -30,11 +42,7 @@ int DeviceSession::openThroughRunningKeytune() {
                                                            uint32_t minimumLength) {
         return wire->exchange(request, requestLength, response, capacity, received, minimumLength);
     });
-    // The lock the running Keytune takes, so that the two take turns even
-    // when this command's environment would name another.
-    std::string lock = wire_->lockPath();
-    wireCommands_ = std::make_unique<device::DeviceCommands>(
-        *wireTransport_, lock.empty() ? device::defaultKeyboardLockPath() : lock);
+    wireCommands_ = std::make_unique<device::DeviceCommands>(*wireTransport_, lock);
     return 0;
 }
 

@@ -22,7 +22,8 @@ class InstanceWire {
     // A keyboard is attached to the running Keytune.
     bool keyboardAttached();
     // The keyboard lock the running Keytune takes turns on ("" when it does
-    // not say).
+    // not say): the same as this command's when both work with one set of
+    // keyboards.
     std::string lockPath();
     // ReportTransport::ExchangeReport, made by the running Keytune; a Keytune
     // that ended or stopped answering counts as a keyboard gone.

@@ -204,10 +204,12 @@ class BusTest(e2e.TestCase):
         profile = s.dir / "defaults.prf"
         s.cli("new", profile)
         s.clear_trace()
-        # The command goes through the running Keytune: with its own keyboard
-        # settings pointing nowhere it still reaches the keyboard.
-        env = dict(s.env, KEYTUNE_VKBD_SOCKET=str(s.dir / "nowhere.sock"))
-        command = subprocess.Popen([str(e2e.CLI), "import", str(profile)], env=env,
+        # The command goes through the running Keytune: with the virtual
+        # keyboard's socket gone (Keytune keeps its connection) it still
+        # reaches the keyboard.
+        socket = Path(s.env["KEYTUNE_VKBD_SOCKET"])
+        socket.rename(socket.with_name("moved.sock"))
+        command = subprocess.Popen([str(e2e.CLI), "import", str(profile)], env=s.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         s.click("FUNC_REPORT3")
         out, err = command.communicate(timeout=60)
