@@ -12,6 +12,7 @@
 #include "CKeytuneDlg.h"
 #include "ControlIds.h"
 #include "device/CurrentProfileIndex.h"
+#include "device/DeviceSelectors.h"
 #include "device/ResultCodes.h"
 
 namespace app {
@@ -159,8 +160,15 @@ bool BusService::registerOnSessionBus(QString* problem) {
     }
     if (window_.link_) {
         device::DeviceLink* link = window_.link_.get();
-        wire_ = std::make_unique<BusWire>(link->transport(), link->commands().keyboardLock().path(),
-                                          [link] { return link->state().lastDeviceCount > 0; });
+        // Asked of the library, as every exchange does, from the wire's thread.
+        device::ReportTransport* transport = &link->transport();
+        auto attached = [transport] {
+            const device::HidServApi& api = transport->api();
+            return api.RequestGetDeviceCount &&
+                   api.RequestGetDeviceCount(device::controlSelector().data(), 0, 0, 0) > 0;
+        };
+        wire_ =
+            std::make_unique<BusWire>(*transport, link->commands().keyboardLock().path(), attached);
         wire_->moveToThread(&wireThread_);
         wireThread_.setObjectName(QStringLiteral("keyboard wire"));
         wireThread_.start();
