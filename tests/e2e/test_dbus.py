@@ -20,7 +20,7 @@ PATH = "/io/github/keytune/Keytune"
 INTERFACE = "io.github.keytune.Keytune1"
 ERROR = INTERFACE + ".Error."
 DATA = e2e.HERE.parent.parent / "data"
-KEY_A = "KEY_01E"
+KEY_A, KEY_S = "KEY_01E", "KEY_01F"
 
 
 def bus_interface(bus=None):
@@ -169,13 +169,23 @@ class BusTest(e2e.TestCase):
             self.assertEqual(error_of(call, *args), ERROR + "InvalidArgument", (call, args))
         self.assertFalse(s.requests(e2e.CMD_WRITE_INFO), "a refused call wrote")
 
-        # A key edit not applied yet: a switch would drop it.
+        # A key edit not applied yet: Apply writes it; a switch would drop it.
         import key_dialog_support as kd
-        dialog = kd.open_dialog(s, KEY_A)
-        kd.click(s, dialog, "CONTROL_MEDIA")
-        kd.click(s, dialog, "CONTROL_OK")
-        kd.wait_dialog_closed(s)
-        wait_for(lambda: properties()["PendingChanges"], 10, "the edit to be pending")
+
+        def edit_a_key(key):
+            dialog = kd.open_dialog(s, key)
+            kd.click(s, dialog, "CONTROL_MEDIA")
+            kd.click(s, dialog, "CONTROL_OK")
+            kd.wait_dialog_closed(s)
+            wait_for(lambda: properties()["PendingChanges"], 10, "the edit to be pending")
+        edit_a_key(KEY_A)
+        s.clear_trace()
+        keytune.Apply()
+        self.assertFalse(properties()["PendingChanges"])
+        self.assertTrue(s.requests(e2e.CMD_WRITE_KEYMAP), "Apply wrote no key map")
+        self.assertIn("key map 0: 1 of 126 positions differ", s.dump())
+
+        edit_a_key(KEY_S)
         self.assertEqual(error_of(keytune.SwitchProfile, 1), ERROR + "PendingChanges")
         self.assertEqual(error_of(keytune.Quit), ERROR + "PendingChanges")
         self.assertEqual(properties()["CurrentProfile"], 0)
@@ -278,6 +288,8 @@ class BusTest(e2e.TestCase):
                                  "org.freedesktop.DBus").GetConnectionUnixProcessID(SERVICE))
         self.assertEqual(s.windows(pid), [], "the started Keytune showed its window")
         keytune, _ = bus_interface(bus)
+        keytune.ShowWindow()
+        wait_for(lambda: s.windows(pid), 10, "ShowWindow to show the window")
         keytune.Quit()
         wait_for(lambda: not bus.name_has_owner(SERVICE), 15, "Keytune to end")
 
