@@ -23,7 +23,6 @@
 #include "KeyCatalogue.h"
 #include "KeyboardReads.h"
 #include "ProfileFile.h"
-#include "WindowCall.h"
 #include "WindowMessages.h"
 #include "device/CurrentProfileIndex.h"
 #include "device/DeviceCommands.h"
@@ -36,6 +35,7 @@
 #include "settings/SkinRect.h"
 #include "settings/TextFormat.h"
 #include "widgets/Placement.h"
+#include "widgets/WindowThread.h"
 
 namespace app {
 
@@ -91,7 +91,7 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
             lightingReread_.start(50);
             return;
         }
-        readLightingAgain();
+        readLighting(LightingRead::Again);
     });
     connect(&previewTimer_, &QTimer::timeout, this, [this] {
         previewTimer_.setInterval(50);
@@ -502,8 +502,7 @@ bool CKeytuneDlg::handleMessage(uint32_t number, uint32_t tag, int value) {
         case msg::kGKeys:
             if (tag != msg::kDelTag)
                 return false;
-            if (keyButtons_)
-                keyButtons_->ShowGButtonAssignments();
+            onGKeysAssigned();
             return true;
         case msg::kKill:
             if (tag != msg::kKillTag)
@@ -646,13 +645,9 @@ void CKeytuneDlg::onProfileArrived() {
     showProfileButtons(profile);
     if (profileLink_)
         profileLink_->buildMenu();
-    if (lightingPanel_)
-        lightingPanel_->readOnArrival();
-    else
-        runArrivalRead([this] { lighting_->ReadLighting(); });
+    readLighting(LightingRead::Arrival);
     if (ended_)
         return;
-    showReportRate(lighting_->state().reportRate);
     keyButtons_->ShowProfileAssignments();
     keyButtons_->ShowSelectionMarks();
     offerLightingRepair();
@@ -676,7 +671,7 @@ void CKeytuneDlg::offerLightingRepair() {
     });
     if (ended_)
         return;
-    readLightingAgain();
+    readLighting(LightingRead::Again);
     if (result != device::RESULT_OK)
         prompts_.showMessage("RESTORE_WRITE_FAILED", true);
 }
@@ -697,7 +692,12 @@ void CKeytuneDlg::onGKeysChanged(int layer) {
         const QString caption = g < 5 ? QString(layer ? "B%1" : "A%1").arg(g + 1) : QString();
         keyButtons_->gButton(g)->setCaption(caption);
     }
-    handleMessage(msg::kGKeys, msg::kDelTag);
+    onGKeysAssigned();
+}
+
+void CKeytuneDlg::onGKeysAssigned() {
+    if (!ended_ && keyButtons_)
+        keyButtons_->ShowGButtonAssignments();
 }
 
 void CKeytuneDlg::onLightingChanged() {
@@ -793,7 +793,7 @@ void CKeytuneDlg::leaveReadingState() {
 
 void CKeytuneDlg::setPendingChanges(bool pending) {
     pending_ = pending;
-    PostToWindowThread(this, [this] {
+    widgets::PostToWindowThread(this, [this] {
         if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
             apply->setEnabled(pending_.load() && !ended_);
     });
@@ -802,7 +802,7 @@ void CKeytuneDlg::setPendingChanges(bool pending) {
 }
 
 void CKeytuneDlg::redrawKeyButtons() {
-    PostToWindowThread(this, [this] {
+    widgets::PostToWindowThread(this, [this] {
         if (!ended_ && keyButtons_)
             keyButtons_->ShowProfileAssignments();
     });
@@ -810,14 +810,14 @@ void CKeytuneDlg::redrawKeyButtons() {
 
 bool CKeytuneDlg::assignmentDialogOpen() {
     bool open = false;
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this, [this, &open] { open = opener_ && opener_->isOpen(); }, stopping_);
     return open;
 }
 
 bool CKeytuneDlg::profileManagerOpen() {
     bool open = false;
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this, [this, &open] { open = profileManager_ && profileManager_->isOpen(); }, stopping_);
     return open;
 }
@@ -894,11 +894,7 @@ void CKeytuneDlg::followKeyboardProfile() {
         return;
     if (profile != device::currentProfileIndex()) {
         device::setCurrentProfileIndex(profile);
-        if (lightingPanel_)
-            lightingPanel_->readOnProfileSwitch();
-        else
-            lighting_->ReadLighting();
-        showReportRate(lighting_->state().reportRate);
+        readLighting(LightingRead::ProfileSwitch);
         setColourSelectionMode(false);
         labelSwitch();
     }
@@ -907,7 +903,7 @@ void CKeytuneDlg::followKeyboardProfile() {
 }
 
 void CKeytuneDlg::showBusy(bool busy) {
-    PostToWindowThread(this, [this, busy] {
+    widgets::PostToWindowThread(this, [this, busy] {
         if (ended_ || !busy_)
             return;
         if (busy)
@@ -919,7 +915,7 @@ void CKeytuneDlg::showBusy(bool busy) {
 
 bool CKeytuneDlg::profileManagerHasPendingChanges() {
     bool pending = false;
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this,
         [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
         stopping_);
@@ -927,7 +923,7 @@ bool CKeytuneDlg::profileManagerHasPendingChanges() {
 }
 
 void CKeytuneDlg::markProfileManagerActiveRow(int row) {
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this,
         [this, row] {
             if (profileManager_)
@@ -937,7 +933,7 @@ void CKeytuneDlg::markProfileManagerActiveRow(int row) {
 }
 
 void CKeytuneDlg::disableProfileManagerApply() {
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this,
         [this] {
             if (profileManager_)
@@ -949,7 +945,7 @@ void CKeytuneDlg::disableProfileManagerApply() {
 void CKeytuneDlg::rebuildProfileMenu() {
     // After a switch or the manager's Apply, possibly from a worker: the
     // window thread refills the menu and follows the new profile.
-    PostToWindowThread(this, [this] {
+    widgets::PostToWindowThread(this, [this] {
         if (ended_)
             return;
         if (profileLink_)
@@ -1096,11 +1092,7 @@ void CKeytuneDlg::onProfileButton(int profile) {
         if (p != profile && controls_[ids::kProfile1 + p]->isChecked())
             before = p;
     device::setCurrentProfileIndex(profile);
-    if (lightingPanel_)
-        lightingPanel_->readOnProfileSwitch();  // hides a shown panel
-    else
-        lighting_->ReadLighting();
-    showReportRate(lighting_->state().reportRate);
+    readLighting(LightingRead::ProfileSwitch);  // hides a shown panel
     if (keyboard_->GetCurrentProfile() == profile) {
         showProfileButtons(before);
         return;
@@ -1211,12 +1203,26 @@ void CKeytuneDlg::onExport() {
         prompts_.showMessage("EXPORT_WRITE_FAILED", false, path.toStdString());
 }
 
-void CKeytuneDlg::readLightingAgain() {
-    if (lightingPanel_)
-        lightingPanel_->readAgain();
-    else
+void CKeytuneDlg::readLighting(LightingRead why) {
+    if (lightingPanel_) {
+        switch (why) {
+            case LightingRead::Arrival:
+                lightingPanel_->readOnArrival();
+                break;
+            case LightingRead::ProfileSwitch:
+                lightingPanel_->readOnProfileSwitch();
+                break;
+            case LightingRead::Again:
+                lightingPanel_->readAgain();
+                break;
+        }
+    } else if (why == LightingRead::Arrival) {
+        runArrivalRead([this] { lighting_->ReadLighting(); });
+    } else {
         lighting_->ReadLighting();
-    showReportRate(lighting_->state().reportRate);
+    }
+    if (!ended_)
+        showReportRate(lighting_->state().reportRate);
 }
 
 void CKeytuneDlg::onReadAgain() {
@@ -1225,7 +1231,7 @@ void CKeytuneDlg::onReadAgain() {
     runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
     if (ended_)
         return;
-    readLightingAgain();
+    readLighting(LightingRead::Again);
     followKeyboardProfile();
     keyButtons_->ShowProfileAssignments();
 }
@@ -1411,7 +1417,7 @@ void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
     std::thread worker([this, &work, &done] {
         work();
         done = true;
-        PostToWindowThread(this, [] {});
+        widgets::PostToWindowThread(this, [] {});
     });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);

@@ -70,6 +70,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onProfileArrived() override;
     void onDeviceRemoved() override;
     void onGKeysChanged(int layer) override;
+    // The G buttons show their assignments again (after a layer change, and
+    // when another program changed the G keys).
+    void onGKeysAssigned();
     void onKill();
     void onInit();
     void onLanguage(int index);
@@ -185,9 +188,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onExport();
     // "Read the keyboard again": the key configuration and the lighting.
     void onReadAgain();
-    // Reads the lighting (through the panel when there is one) and shows the
-    // report rate it holds.
-    void readLightingAgain();
+    // Reads the lighting and shows the report rate it holds. With the panel
+    // the read goes through it, so that it shows what was read (and hides
+    // itself on a profile switch); without it the lighting model reads.
+    enum class LightingRead { Arrival, ProfileSwitch, Again };
+    void readLighting(LightingRead why);
     // A lighting write that did not finish is told once, with the choice to
     // write back the parameter memory last known complete.
     void offerLightingRepair();

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <thread>
 
+#include "widgets/WindowThread.h"
+
 namespace profiles::ui {
 
 namespace {
@@ -37,7 +39,7 @@ void WindowThreadPrompts::onWindowThread(const std::function<void()>& call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
+    widgets::CallOnWindowThread(QCoreApplication::instance(), call);
 }
 
 void WindowThreadPrompts::showMessage(std::string_view key, bool topMost,
