@@ -815,13 +815,6 @@ bool CKeytuneDlg::assignmentDialogOpen() {
     return open;
 }
 
-bool CKeytuneDlg::profileManagerOpen() {
-    bool open = false;
-    widgets::CallOnWindowThread(
-        this, [this, &open] { open = profileManager_ && profileManager_->isOpen(); }, stopping_);
-    return open;
-}
-
 void CKeytuneDlg::applyNow() {
     profiles::ApplyChanges(*session_);
 }
@@ -848,11 +841,7 @@ void CKeytuneDlg::createSecondaryWindows() {
         std::make_unique<LightingPanelLink>(*lighting_, *keyButtons_, std::move(setup), [this] {
             if (writing_ || (profileManager_ && profileManager_->isOpen()))
                 return false;
-            int switched = 0;
-            runLongWrite([this, &switched] {
-                switched = profiles::SwitchProfile(*session_, device::currentProfileIndex());
-            });
-            return switched == 1 && !ended_;
+            return switchProfile(device::currentProfileIndex()).switched && !ended_;
         });
     connect(&panelLink_->panel(), &lighting::ui::LightingPanel::shownChanged, this,
             [this] { updatePreviewTimer(); });
@@ -870,6 +859,7 @@ void CKeytuneDlg::createSecondaryWindows() {
 
     profileLink_ = std::make_unique<ProfileManagerLink>(*session_, texts_, this);
     profileLink_->routeCommand = [this](int id) { onCommand(id); };
+    profileLink_->managerApplied = [this] { followProfileManagerApply(); };
     profileLink_->captionChanged = [this](const QString& caption, const QString& toolTip) {
         widgets::CPngButton* button = controls_[ids::kProfileManager];
         button->setCaption(caption);
@@ -880,10 +870,24 @@ void CKeytuneDlg::createSecondaryWindows() {
 }
 
 void CKeytuneDlg::onProfileMenuCommand(int id) {
-    runLongWrite(
-        [this, id] { profiles::SwitchProfile(*session_, id - ids::kProfileMenuFirst - 1); });
+    switchProfile(id - ids::kProfileMenuFirst - 1);
     if (!ended_)
         followKeyboardProfile();
+}
+
+profiles::SwitchOutcome CKeytuneDlg::switchProfile(int target) {
+    profiles::SwitchOutcome outcome;
+    runLongWrite(
+        [this, target, &outcome] { outcome = profiles::SwitchProfile(*session_, target); });
+    if (ended_ || !outcome.switched)
+        return outcome;
+    if (outcome.withoutQuestion && profileManager_ && profileManager_->isOpen()) {
+        profileManager_->markActiveRow(outcome.profile);
+        profileManager_->disableApply();
+    }
+    if (profileLink_)
+        profileLink_->buildMenu();
+    return outcome;
 }
 
 void CKeytuneDlg::followKeyboardProfile() {
@@ -922,29 +926,8 @@ bool CKeytuneDlg::profileManagerHasPendingChanges() {
     return pending;
 }
 
-void CKeytuneDlg::markProfileManagerActiveRow(int row) {
-    widgets::CallOnWindowThread(
-        this,
-        [this, row] {
-            if (profileManager_)
-                profileManager_->markActiveRow(row);
-        },
-        stopping_);
-}
-
-void CKeytuneDlg::disableProfileManagerApply() {
-    widgets::CallOnWindowThread(
-        this,
-        [this] {
-            if (profileManager_)
-                profileManager_->disableApply();
-        },
-        stopping_);
-}
-
-void CKeytuneDlg::rebuildProfileMenu() {
-    // After a switch or the manager's Apply, possibly from a worker: the
-    // window thread refills the menu and follows the new profile.
+void CKeytuneDlg::followProfileManagerApply() {
+    // Posted, so that the manager's Apply has ended first.
     widgets::PostToWindowThread(this, [this] {
         if (ended_)
             return;
@@ -1097,12 +1080,10 @@ void CKeytuneDlg::onProfileButton(int profile) {
         showProfileButtons(before);
         return;
     }
-    int switched = 0;
-    runLongWrite(
-        [this, profile, &switched] { switched = profiles::SwitchProfile(*session_, profile); });
+    const profiles::SwitchOutcome switched = switchProfile(profile);
     if (ended_)
         return;
-    if (switched != 1) {
+    if (!switched.switched) {
         showProfileButtons(before);
         return;
     }

@@ -143,12 +143,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void redrawKeyButtons() override;
     bool assignmentDialogOpen() override;
     void applyNow() override;
-    bool profileManagerOpen() override;
     void showBusy(bool busy) override;
     bool profileManagerHasPendingChanges() override;
-    void markProfileManagerActiveRow(int row) override;
-    void disableProfileManagerApply() override;
-    void rebuildProfileMenu() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +172,13 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void followKeyboardProfile();
     // Runs a profile-menu entry's switch as a long write.
     void onProfileMenuCommand(int id);
+    // Runs SwitchProfile as a long write, then shows what it did: the profile
+    // menu checks the new profile, and an open profile manager marks its row
+    // when no question about pending changes came first.
+    profiles::SwitchOutcome switchProfile(int target);
+    // After the profile manager's Apply: the menu is built again and the
+    // window follows the keyboard's profile.
+    void followProfileManagerApply();
 
     void onApply();
     void onProfileButton(int profile);

@@ -20,6 +20,10 @@ profiles::ui::CKeytune_DlgProfile& ProfileManagerLink::dialog() {
         dialog_ = new profiles::ui::CKeytune_DlgProfile(session_, paths.profileSkinFile,
                                                         QString::fromStdString(paths.skinFolder),
                                                         texts_, window_);
+        QObject::connect(dialog_, &profiles::ui::CKeytune_DlgProfile::applied, [this] {
+            if (managerApplied)
+                managerApplied();
+        });
     }
     return *dialog_;
 }

@@ -42,6 +42,8 @@ class ProfileManagerLink : public ProfileManagerView {
     std::function<void(const QString& caption, const QString& toolTip)> captionChanged;
     // Where a chosen menu entry goes (the main window's command handler).
     std::function<void(int)> routeCommand;
+    // The manager's Apply or import ended.
+    std::function<void()> managerApplied;
 
     // ProfileManagerView
     void open() override;

@@ -421,7 +421,7 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     }
     host.setPendingChanges(false);
     host.showBusy(false);
-    host.rebuildProfileMenu();
+    emit applied();
     setChanged(false);
     return true;
 }
@@ -456,7 +456,7 @@ bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
         host.redrawKeyButtons();
     }
     host.showBusy(false);
-    host.rebuildProfileMenu();
+    emit applied();
     markActiveRow(session_.keyboard.GetCurrentProfile());
     setChanged(false);
     return imported;
