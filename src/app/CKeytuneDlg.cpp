@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -17,7 +16,6 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "ControlIds.h"
 #include "KeyCatalogue.h"
@@ -58,28 +56,28 @@ QString autostartFile() {
     return QString::fromStdString(settings::XdgConfigHome()) + "/autostart/keytune.desktop";
 }
 
-// Mouse and key input, which the window ignores while a long write runs.
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
-    : texts_(texts), prompts_(texts, stopping_), tray_(qs(settings::GetProgramPaths().skinFolder)) {
+    : texts_(texts),
+      longWrite_(new widgets::LongWrite(this)),
+      prompts_(texts, stopping_),
+      tray_(qs(settings::GetProgramPaths().skinFolder)) {
     setObjectName("CKeytuneDlg");
+    // The preview reads the lighting state a write may be changing; a kill
+    // that came during a write is carried out once it has ended.
+    connect(longWrite_, &widgets::LongWrite::started, this, [this] {
+        previewTimer_.stop();
+        if (busy_)
+            busy_->begin();
+    });
+    connect(longWrite_, &widgets::LongWrite::finished, this, [this] {
+        if (busy_)
+            busy_->end();
+        updatePreviewTimer();
+        if (killAfterWrite_)
+            Shutdown();
+    });
     prompts_.setParentWindow(this);
     lightingReread_.setSingleShot(true);
     lightingReread_.setInterval(0);
@@ -87,7 +85,7 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
         if (ended_ || !lighting_)
             return;
         // Not while a write works on the lighting: read once it is done.
-        if (writing_) {
+        if (writing()) {
             lightingReread_.start(50);
             return;
         }
@@ -352,7 +350,7 @@ void CKeytuneDlg::placeControls() {
             });
 
     busy_ = std::make_unique<BusyIndicator>(this, paths.mainSkinFile, qs(paths.skinFolder));
-    // Input is held back during long writes and the reading state (eventFilter).
+    // Input is held back in the reading state (eventFilter).
     qApp->installEventFilter(this);
     keyFilter_ = new KeyFilter(this);
     keyFilter_->help = [this] { openHelp(); };
@@ -839,7 +837,7 @@ void CKeytuneDlg::createSecondaryWindows() {
     // switch to it, which asks about pending key changes.
     panelLink_ =
         std::make_unique<LightingPanelLink>(*lighting_, *keyButtons_, std::move(setup), [this] {
-            if (writing_ || (profileManager_ && profileManager_->isOpen()))
+            if (writing() || (profileManager_ && profileManager_->isOpen()))
                 return false;
             return switchProfile(device::currentProfileIndex()).switched && !ended_;
         });
@@ -860,6 +858,7 @@ void CKeytuneDlg::createSecondaryWindows() {
     profileLink_ = std::make_unique<ProfileManagerLink>(*session_, texts_, this);
     profileLink_->routeCommand = [this](int id) { onCommand(id); };
     profileLink_->managerApplied = [this] { followProfileManagerApply(); };
+    profileLink_->longWrite = longWrite_;
     profileLink_->captionChanged = [this](const QString& caption, const QString& toolTip) {
         widgets::CPngButton* button = controls_[ids::kProfileManager];
         button->setCaption(caption);
@@ -933,7 +932,7 @@ void CKeytuneDlg::followProfileManagerApply() {
             return;
         if (profileLink_)
             profileLink_->buildMenu();
-        if (!writing_)
+        if (!writing())
             followKeyboardProfile();
     });
 }
@@ -961,7 +960,7 @@ void CKeytuneDlg::hideToTray() {
 }
 
 void CKeytuneDlg::onCommand(int id) {
-    if (ended_ || writing_)
+    if (ended_ || writing())
         return;
     if (keyButtons_ && keyButtons_->button(id)) {
         keyButtons_->OnKeyButtonClick(id);
@@ -1222,7 +1221,7 @@ void CKeytuneDlg::onJournalChanged() {
     const QString journal = qs(link_ ? link_->commands().keyboardLock().path() : std::string());
     if (!journal.isEmpty() && !journalWatch_.files().contains(journal))
         journalWatch_.addPath(journal);
-    if (ended_ || writing_ || followingJournal_ || !initialised_ || !link_ ||
+    if (ended_ || writing() || followingJournal_ || !initialised_ || !link_ ||
         link_->state().lastDeviceCount <= 0)
         return;
     device::KeyboardLock& lock = link_->commands().keyboardLock();
@@ -1307,7 +1306,7 @@ void CKeytuneDlg::closeByUser() {
 void CKeytuneDlg::Shutdown() {
     if (ended_)
         return;
-    if (writing_) {
+    if (writing()) {
         // The write ends first; the window is blocked meanwhile.
         killAfterWrite_ = true;
         return;
@@ -1378,49 +1377,22 @@ void CKeytuneDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CKeytuneDlg::runArrivalRead(const std::function<void()>& work) {
-    if (writing_)
-        work();
-    else
-        runLongWrite(work);
+    longWrite_->run(work);
 }
 
 void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
-    if (writing_)
-        return;
-    writing_ = true;
-    // The preview reads the lighting state the write may be changing.
-    previewTimer_.stop();
-    busy_->begin();
-    // The window thread keeps handling events (painting, the indicator's
-    // timer, questions the write raises) until the worker is done; the
-    // worker's last post wakes it.
-    std::atomic<bool> done{false};
-    std::thread worker([this, &work, &done] {
-        work();
-        done = true;
-        widgets::PostToWindowThread(this, [] {});
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-    worker.join();
-    // What the worker posted to the window (the Apply button's state, say)
-    // is shown before the caller goes on.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    busy_->end();
-    writing_ = false;
-    updatePreviewTimer();
-    if (killAfterWrite_)
-        Shutdown();
+    if (!writing())
+        longWrite_->run(work);
 }
 
 bool CKeytuneDlg::eventFilter(QObject* watched, QEvent* event) {
-    // While a write runs, and while the keyboard is read with the window
-    // shown, the window takes no input; the window's own close and minimise
-    // buttons stay usable while it reads.
-    if ((writing_ || readingState_) && isUserInput(event->type())) {
+    // While the keyboard is read with the window shown, the window takes no
+    // input but for its own close and minimise buttons (during a write,
+    // longWrite_ holds back all of it).
+    if (readingState_ && widgets::IsUserInput(event->type())) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const bool frameButton =
-            widget && !writing_ &&
+            widget && !writing() &&
             (widget == controls_[ids::kClose] || widget == controls_[ids::kMinimize]);
         if (widget && widget->window() == this && !frameButton)
             return true;

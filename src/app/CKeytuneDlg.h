@@ -38,6 +38,7 @@
 #include "lighting/Lighting.h"
 #include "widgets/CImgDialogBase.h"
 #include "widgets/CPngButton.h"
+#include "widgets/LongWrite.h"
 #include "widgets/SkinSheets.h"
 
 namespace app {
@@ -100,7 +101,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool pendingChanges() const { return pending_.load(); }
     bool initialised() const { return initialised_.load(); }
     bool colourSelectionMode() const { return keyButtons_ && keyButtons_->colourSelectionMode(); }
-    bool writing() const { return writing_; }
+    bool writing() const { return longWrite_->running(); }
     bool ended() const { return ended_; }
     widgets::CPngButton* control(int id) const;
     keysui::KeyButtons* keyButtons() const { return keyButtons_.get(); }
@@ -206,8 +207,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void openHelp();
     void openAbout();
 
-    // Runs work off the window thread with the window painted, its input
-    // blocked and the busy indicator animating; returns when work is done.
+    // Runs work through longWrite_: off the window thread with the window
+    // painted, its input blocked and the busy indicator animating; returns
+    // when work is done. Nothing runs while another write is under way.
     void runLongWrite(const std::function<void()>& work);
     // The arrival's keyboard reads: as a long write, or at once when one
     // runs already (an arrival handled while a write finishes).
@@ -217,6 +219,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     const settings::TextSource& texts_;
+    // Every long keyboard operation of the window, the profile manager's and
+    // the lighting panel's writes included.
+    widgets::LongWrite* longWrite_;
     std::atomic<bool> stopping_{false};
     device::HidServLibrary library_;
     bool libraryStarted_ = false;
@@ -262,7 +267,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     std::atomic<bool> pending_{false};
     std::atomic<bool> initialised_{false};
     bool startInTray_ = false;
-    bool writing_ = false;
     bool killAfterWrite_ = false;
     bool ended_ = false;
     bool firmwareTooOld_ = false;

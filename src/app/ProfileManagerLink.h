@@ -13,6 +13,9 @@
 #include "Seams.h"
 
 class QWidget;
+namespace widgets {
+class LongWrite;
+}
 namespace settings {
 class TextSource;
 }
@@ -44,6 +47,9 @@ class ProfileManagerLink : public ProfileManagerView {
     std::function<void(int)> routeCommand;
     // The manager's Apply or import ended.
     std::function<void()> managerApplied;
+    // The main window's long-write runner, which the manager's keyboard work
+    // goes through.
+    widgets::LongWrite* longWrite = nullptr;
 
     // ProfileManagerView
     void open() override;

@@ -32,6 +32,10 @@ namespace widgets {
 class CPngButton;
 }
 
+namespace widgets {
+class LongWrite;
+}
+
 namespace profiles::ui {
 
 // A file question the manager asks: where to create a new profile file
@@ -99,6 +103,11 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     // Re-reads every text (the language-changed notification).
     void relabel();
 
+    // The keyboard work of Apply and import runs through the main window's
+    // long-write runner (its busy indicator, its input held back too); alone,
+    // the dialog runs it through one of its own.
+    void setLongWrite(widgets::LongWrite* longWrite) { longWrite_ = longWrite; }
+
     // Replaces the file dialogs (tests answer them from a script).
     void setFileChooser(ProfileFileChooser chooser) { chooseFile_ = std::move(chooser); }
 
@@ -141,6 +150,7 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     QString text(std::string_view key) const;
     QString textOr(std::string_view key, const QString& fallback) const;
 
+    widgets::LongWrite* longWrite_;
     ConfigSession& session_;
     std::string skinIniFile_;
     QString skinFolder_;

@@ -1,9 +1,7 @@
-#include "OffWindowThread.h"
+#include "WindowThreadPrompts.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <thread>
 
 #include "widgets/WindowThread.h"
 
@@ -17,22 +15,6 @@ bool onWindowThreadNow() {
 }
 
 }  // namespace
-
-void RunOffWindowThread(const std::function<void()>& work) {
-    if (!onWindowThreadNow()) {
-        work();
-        return;
-    }
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        // Queued: the loop may not have started yet, and it must be quit from
-        // its own thread.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-}
 
 void WindowThreadPrompts::onWindowThread(const std::function<void()>& call) {
     if (onWindowThreadNow() || !QCoreApplication::instance()) {
