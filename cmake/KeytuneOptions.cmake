@@ -1,7 +1,9 @@
 # Build switches. Sanitizers are chosen with KEYTUNE_SANITIZE, a comma list of
 # "address", "undefined" and "thread" (thread cannot be combined with address).
 option(KEYTUNE_BUILD_TESTS "Build the tests" ON)
-option(KEYTUNE_BUILD_BENCHMARKS "Build the benchmarks" ON)
+# The benchmarks run on the tests' fakes and helpers, so they come with the tests.
+include(CMakeDependentOption)
+cmake_dependent_option(KEYTUNE_BUILD_BENCHMARKS "Build the benchmarks" ON "KEYTUNE_BUILD_TESTS" OFF)
 option(KEYTUNE_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
 set(KEYTUNE_SANITIZE "" CACHE STRING "Sanitizers: address,undefined | thread")
 

@@ -301,7 +301,7 @@ bool BusService::fail(const char* error, const QString& message) {
 bool BusService::mayAct(bool needsKeyboard) {
     if (window_.ended_)
         return fail(kBusy, QStringLiteral("Keytune is ending"));
-    if (window_.writing_ || window_.arrivalRunning_ || window_.readingState_)
+    if (window_.writing() || window_.arrivalRunning_ || window_.readingState_)
         return fail(kBusy, QStringLiteral("Keytune is reading or writing the keyboard"));
     if (QApplication::activeModalWidget())
         return fail(kBusy, QStringLiteral("a dialog or question is open in Keytune's window"));
@@ -394,7 +394,7 @@ void BusService::SetLighting(const QVariantMap& values) {
     if (window_.ended_)
         return;
     // The panel, the preview and the report rate show the keyboard again.
-    window_.readLightingAgain();
+    window_.readLighting(CKeytuneDlg::LightingRead::Again);
     if (result != device::RESULT_OK)
         fail(result == device::RESULT_BUSY ? kBusy : kWriteFailed,
              QString::fromUtf8(device::resultReason(result)));
@@ -412,7 +412,7 @@ void BusService::SetReportRate(int rate) {
     window_.showReportRate(rate);
     window_.runLongWrite([&] { result = window_.lighting_->ClickReportRate(rate); });
     if (result != device::RESULT_OK && !window_.ended_) {
-        window_.readLightingAgain();
+        window_.readLighting(CKeytuneDlg::LightingRead::Again);
         fail(result == device::RESULT_BUSY ? kBusy : kWriteFailed,
              QString::fromUtf8(device::resultReason(result)));
     }

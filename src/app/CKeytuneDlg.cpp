@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -17,13 +16,11 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "ControlIds.h"
 #include "KeyCatalogue.h"
 #include "KeyboardReads.h"
 #include "ProfileFile.h"
-#include "WindowCall.h"
 #include "WindowMessages.h"
 #include "device/CurrentProfileIndex.h"
 #include "device/DeviceCommands.h"
@@ -36,6 +33,7 @@
 #include "settings/SkinRect.h"
 #include "settings/TextFormat.h"
 #include "widgets/Placement.h"
+#include "widgets/WindowThread.h"
 
 namespace app {
 
@@ -58,28 +56,29 @@ QString autostartFile() {
     return QString::fromStdString(settings::XdgConfigHome()) + "/autostart/keytune.desktop";
 }
 
-// Mouse and key input, which the window ignores while a long write runs.
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
-    : texts_(texts), prompts_(texts, stopping_), tray_(qs(settings::GetProgramPaths().skinFolder)) {
+    : texts_(texts),
+      longWrite_(new widgets::LongWrite(this)),
+      prompts_(texts, stopping_),
+      tray_(qs(settings::GetProgramPaths().skinFolder)) {
     setObjectName("CKeytuneDlg");
+    // The preview reads the lighting state a write may be changing; a kill
+    // that came during a write is carried out once it has ended.
+    connect(longWrite_, &widgets::LongWrite::started, this, [this] {
+        previewTimer_.stop();
+        if (busy_)
+            busy_->begin();
+    });
+    connect(longWrite_, &widgets::LongWrite::finished, this, [this] {
+        if (busy_)
+            busy_->end();
+        updatePreviewTimer();
+        emit stateChanged();
+        if (killAfterWrite_)
+            Shutdown();
+    });
     prompts_.setParentWindow(this);
     lightingReread_.setSingleShot(true);
     lightingReread_.setInterval(0);
@@ -87,11 +86,11 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
         if (ended_ || !lighting_)
             return;
         // Not while a write works on the lighting: read once it is done.
-        if (writing_) {
+        if (writing()) {
             lightingReread_.start(50);
             return;
         }
-        readLightingAgain();
+        readLighting(LightingRead::Again);
     });
     connect(&previewTimer_, &QTimer::timeout, this, [this] {
         previewTimer_.setInterval(50);
@@ -352,7 +351,7 @@ void CKeytuneDlg::placeControls() {
             });
 
     busy_ = std::make_unique<BusyIndicator>(this, paths.mainSkinFile, qs(paths.skinFolder));
-    // Input is held back during long writes and the reading state (eventFilter).
+    // Input is held back in the reading state (eventFilter).
     qApp->installEventFilter(this);
     keyFilter_ = new KeyFilter(this);
     keyFilter_->help = [this] { openHelp(); };
@@ -523,8 +522,7 @@ bool CKeytuneDlg::handleMessage(uint32_t number, uint32_t tag, int value) {
         case msg::kGKeys:
             if (tag != msg::kDelTag)
                 return false;
-            if (keyButtons_)
-                keyButtons_->ShowGButtonAssignments();
+            onGKeysAssigned();
             return true;
         case msg::kKill:
             if (tag != msg::kKillTag)
@@ -669,13 +667,9 @@ void CKeytuneDlg::onProfileArrived() {
     showProfileButtons(profile);
     if (profileLink_)
         profileLink_->buildMenu();
-    if (lightingPanel_)
-        lightingPanel_->readOnArrival();
-    else
-        runArrivalRead([this] { lighting_->ReadLighting(); });
+    readLighting(LightingRead::Arrival);
     if (ended_)
         return;
-    showReportRate(lighting_->state().reportRate);
     keyButtons_->ShowProfileAssignments();
     keyButtons_->ShowSelectionMarks();
     offerLightingRepair();
@@ -699,7 +693,7 @@ void CKeytuneDlg::offerLightingRepair() {
     });
     if (ended_)
         return;
-    readLightingAgain();
+    readLighting(LightingRead::Again);
     if (result != device::RESULT_OK)
         prompts_.showMessage("RESTORE_WRITE_FAILED", true);
 }
@@ -723,7 +717,12 @@ void CKeytuneDlg::onGKeysChanged(int layer) {
         const QString caption = g < 5 ? QString(layer ? "B%1" : "A%1").arg(g + 1) : QString();
         keyButtons_->gButton(g)->setCaption(caption);
     }
-    handleMessage(msg::kGKeys, msg::kDelTag);
+    onGKeysAssigned();
+}
+
+void CKeytuneDlg::onGKeysAssigned() {
+    if (!ended_ && keyButtons_)
+        keyButtons_->ShowGButtonAssignments();
 }
 
 void CKeytuneDlg::onLightingChanged() {
@@ -819,7 +818,7 @@ void CKeytuneDlg::leaveReadingState() {
 
 void CKeytuneDlg::setPendingChanges(bool pending) {
     pending_ = pending;
-    PostToWindowThread(this, [this] {
+    widgets::PostToWindowThread(this, [this] {
         if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
             apply->setEnabled(pending_.load() && !ended_);
         emit stateChanged();
@@ -829,7 +828,7 @@ void CKeytuneDlg::setPendingChanges(bool pending) {
 }
 
 void CKeytuneDlg::redrawKeyButtons() {
-    PostToWindowThread(this, [this] {
+    widgets::PostToWindowThread(this, [this] {
         if (!ended_ && keyButtons_)
             keyButtons_->ShowProfileAssignments();
     });
@@ -837,15 +836,8 @@ void CKeytuneDlg::redrawKeyButtons() {
 
 bool CKeytuneDlg::assignmentDialogOpen() {
     bool open = false;
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this, [this, &open] { open = opener_ && opener_->isOpen(); }, stopping_);
-    return open;
-}
-
-bool CKeytuneDlg::profileManagerOpen() {
-    bool open = false;
-    CallOnWindowThread(
-        this, [this, &open] { open = profileManager_ && profileManager_->isOpen(); }, stopping_);
     return open;
 }
 
@@ -873,13 +865,9 @@ void CKeytuneDlg::createSecondaryWindows() {
     // switch to it, which asks about pending key changes.
     panelLink_ =
         std::make_unique<LightingPanelLink>(*lighting_, *keyButtons_, std::move(setup), [this] {
-            if (writing_ || (profileManager_ && profileManager_->isOpen()))
+            if (writing() || (profileManager_ && profileManager_->isOpen()))
                 return false;
-            int switched = 0;
-            runLongWrite([this, &switched] {
-                switched = profiles::SwitchProfile(*session_, device::currentProfileIndex());
-            });
-            return switched == 1 && !ended_;
+            return switchProfile(device::currentProfileIndex()).switched && !ended_;
         });
     connect(&panelLink_->panel(), &lighting::ui::LightingPanel::shownChanged, this,
             [this] { updatePreviewTimer(); });
@@ -897,6 +885,8 @@ void CKeytuneDlg::createSecondaryWindows() {
 
     profileLink_ = std::make_unique<ProfileManagerLink>(*session_, texts_, this);
     profileLink_->routeCommand = [this](int id) { onCommand(id); };
+    profileLink_->managerApplied = [this] { followProfileManagerApply(); };
+    profileLink_->longWrite = longWrite_;
     profileLink_->captionChanged = [this](const QString& caption, const QString& toolTip) {
         widgets::CPngButton* button = controls_[ids::kProfileManager];
         button->setCaption(caption);
@@ -907,10 +897,24 @@ void CKeytuneDlg::createSecondaryWindows() {
 }
 
 void CKeytuneDlg::onProfileMenuCommand(int id) {
-    runLongWrite(
-        [this, id] { profiles::SwitchProfile(*session_, id - ids::kProfileMenuFirst - 1); });
+    switchProfile(id - ids::kProfileMenuFirst - 1);
     if (!ended_)
         followKeyboardProfile();
+}
+
+profiles::SwitchOutcome CKeytuneDlg::switchProfile(int target) {
+    profiles::SwitchOutcome outcome;
+    runLongWrite(
+        [this, target, &outcome] { outcome = profiles::SwitchProfile(*session_, target); });
+    if (ended_ || !outcome.switched)
+        return outcome;
+    if (outcome.withoutQuestion && profileManager_ && profileManager_->isOpen()) {
+        profileManager_->markActiveRow(outcome.profile);
+        profileManager_->disableApply();
+    }
+    if (profileLink_)
+        profileLink_->buildMenu();
+    return outcome;
 }
 
 void CKeytuneDlg::followKeyboardProfile() {
@@ -921,11 +925,7 @@ void CKeytuneDlg::followKeyboardProfile() {
         return;
     if (profile != device::currentProfileIndex()) {
         device::setCurrentProfileIndex(profile);
-        if (lightingPanel_)
-            lightingPanel_->readOnProfileSwitch();
-        else
-            lighting_->ReadLighting();
-        showReportRate(lighting_->state().reportRate);
+        readLighting(LightingRead::ProfileSwitch);
         setColourSelectionMode(false);
         labelSwitch();
     }
@@ -934,7 +934,7 @@ void CKeytuneDlg::followKeyboardProfile() {
 }
 
 void CKeytuneDlg::showBusy(bool busy) {
-    PostToWindowThread(this, [this, busy] {
+    widgets::PostToWindowThread(this, [this, busy] {
         if (ended_ || !busy_)
             return;
         if (busy)
@@ -946,42 +946,21 @@ void CKeytuneDlg::showBusy(bool busy) {
 
 bool CKeytuneDlg::profileManagerHasPendingChanges() {
     bool pending = false;
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         this,
         [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
         stopping_);
     return pending;
 }
 
-void CKeytuneDlg::markProfileManagerActiveRow(int row) {
-    CallOnWindowThread(
-        this,
-        [this, row] {
-            if (profileManager_)
-                profileManager_->markActiveRow(row);
-        },
-        stopping_);
-}
-
-void CKeytuneDlg::disableProfileManagerApply() {
-    CallOnWindowThread(
-        this,
-        [this] {
-            if (profileManager_)
-                profileManager_->disableApply();
-        },
-        stopping_);
-}
-
-void CKeytuneDlg::rebuildProfileMenu() {
-    // After a switch or the manager's Apply, possibly from a worker: the
-    // window thread refills the menu and follows the new profile.
-    PostToWindowThread(this, [this] {
+void CKeytuneDlg::followProfileManagerApply() {
+    // Posted, so that the manager's Apply has ended first.
+    widgets::PostToWindowThread(this, [this] {
         if (ended_)
             return;
         if (profileLink_)
             profileLink_->buildMenu();
-        if (!writing_)
+        if (!writing())
             followKeyboardProfile();
     });
 }
@@ -1009,7 +988,7 @@ void CKeytuneDlg::hideToTray() {
 }
 
 void CKeytuneDlg::onCommand(int id) {
-    if (ended_ || writing_)
+    if (ended_ || writing())
         return;
     if (keyButtons_ && keyButtons_->button(id)) {
         keyButtons_->OnKeyButtonClick(id);
@@ -1123,21 +1102,15 @@ void CKeytuneDlg::onProfileButton(int profile) {
         if (p != profile && controls_[ids::kProfile1 + p]->isChecked())
             before = p;
     device::setCurrentProfileIndex(profile);
-    if (lightingPanel_)
-        lightingPanel_->readOnProfileSwitch();  // hides a shown panel
-    else
-        lighting_->ReadLighting();
-    showReportRate(lighting_->state().reportRate);
+    readLighting(LightingRead::ProfileSwitch);  // hides a shown panel
     if (keyboard_->GetCurrentProfile() == profile) {
         showProfileButtons(before);
         return;
     }
-    int switched = 0;
-    runLongWrite(
-        [this, profile, &switched] { switched = profiles::SwitchProfile(*session_, profile); });
+    const profiles::SwitchOutcome switched = switchProfile(profile);
     if (ended_)
         return;
-    if (switched != 1) {
+    if (!switched.switched) {
         showProfileButtons(before);
         return;
     }
@@ -1238,12 +1211,26 @@ void CKeytuneDlg::onExport() {
         prompts_.showMessage("EXPORT_WRITE_FAILED", false, path.toStdString());
 }
 
-void CKeytuneDlg::readLightingAgain() {
-    if (lightingPanel_)
-        lightingPanel_->readAgain();
-    else
+void CKeytuneDlg::readLighting(LightingRead why) {
+    if (lightingPanel_) {
+        switch (why) {
+            case LightingRead::Arrival:
+                lightingPanel_->readOnArrival();
+                break;
+            case LightingRead::ProfileSwitch:
+                lightingPanel_->readOnProfileSwitch();
+                break;
+            case LightingRead::Again:
+                lightingPanel_->readAgain();
+                break;
+        }
+    } else if (why == LightingRead::Arrival) {
+        runArrivalRead([this] { lighting_->ReadLighting(); });
+    } else {
         lighting_->ReadLighting();
-    showReportRate(lighting_->state().reportRate);
+    }
+    if (!ended_)
+        showReportRate(lighting_->state().reportRate);
 }
 
 void CKeytuneDlg::onReadAgain() {
@@ -1252,7 +1239,7 @@ void CKeytuneDlg::onReadAgain() {
     runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
     if (ended_)
         return;
-    readLightingAgain();
+    readLighting(LightingRead::Again);
     followKeyboardProfile();
     keyButtons_->ShowProfileAssignments();
 }
@@ -1262,7 +1249,7 @@ void CKeytuneDlg::onJournalChanged() {
     const QString journal = qs(link_ ? link_->commands().keyboardLock().path() : std::string());
     if (!journal.isEmpty() && !journalWatch_.files().contains(journal))
         journalWatch_.addPath(journal);
-    if (ended_ || writing_ || followingJournal_ || !initialised_ || !link_ ||
+    if (ended_ || writing() || followingJournal_ || !initialised_ || !link_ ||
         link_->state().lastDeviceCount <= 0)
         return;
     device::KeyboardLock& lock = link_->commands().keyboardLock();
@@ -1347,7 +1334,7 @@ void CKeytuneDlg::closeByUser() {
 void CKeytuneDlg::Shutdown() {
     if (ended_)
         return;
-    if (writing_) {
+    if (writing()) {
         // The write ends first; the window is blocked meanwhile.
         killAfterWrite_ = true;
         return;
@@ -1418,50 +1405,22 @@ void CKeytuneDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CKeytuneDlg::runArrivalRead(const std::function<void()>& work) {
-    if (writing_)
-        work();
-    else
-        runLongWrite(work);
+    longWrite_->run(work);
 }
 
 void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
-    if (writing_)
-        return;
-    writing_ = true;
-    // The preview reads the lighting state the write may be changing.
-    previewTimer_.stop();
-    busy_->begin();
-    // The window thread keeps handling events (painting, the indicator's
-    // timer, questions the write raises) until the worker is done; the
-    // worker's last post wakes it.
-    std::atomic<bool> done{false};
-    std::thread worker([this, &work, &done] {
-        work();
-        done = true;
-        PostToWindowThread(this, [] {});
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-    worker.join();
-    // What the worker posted to the window (the Apply button's state, say)
-    // is shown before the caller goes on.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    busy_->end();
-    writing_ = false;
-    updatePreviewTimer();
-    emit stateChanged();
-    if (killAfterWrite_)
-        Shutdown();
+    if (!writing())
+        longWrite_->run(work);
 }
 
 bool CKeytuneDlg::eventFilter(QObject* watched, QEvent* event) {
-    // While a write runs, and while the keyboard is read with the window
-    // shown, the window takes no input; the window's own close and minimise
-    // buttons stay usable while it reads.
-    if ((writing_ || readingState_) && isUserInput(event->type())) {
+    // While the keyboard is read with the window shown, the window takes no
+    // input but for its own close and minimise buttons (during a write,
+    // longWrite_ holds back all of it).
+    if (readingState_ && widgets::IsUserInput(event->type())) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const bool frameButton =
-            widget && !writing_ &&
+            widget && !writing() &&
             (widget == controls_[ids::kClose] || widget == controls_[ids::kMinimize]);
         if (widget && widget->window() == this && !frameButton)
             return true;

@@ -38,6 +38,7 @@
 #include "lighting/Lighting.h"
 #include "widgets/CImgDialogBase.h"
 #include "widgets/CPngButton.h"
+#include "widgets/LongWrite.h"
 #include "widgets/SkinSheets.h"
 
 namespace app {
@@ -75,6 +76,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onProfileArrived() override;
     void onDeviceRemoved() override;
     void onGKeysChanged(int layer) override;
+    // The G buttons show their assignments again (after a layer change, and
+    // when another program changed the G keys).
+    void onGKeysAssigned();
     void onKill();
     void onInit();
     void onLanguage(int index);
@@ -102,7 +106,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool pendingChanges() const { return pending_.load(); }
     bool initialised() const { return initialised_.load(); }
     bool colourSelectionMode() const { return keyButtons_ && keyButtons_->colourSelectionMode(); }
-    bool writing() const { return writing_; }
+    bool writing() const { return longWrite_->running(); }
     bool ended() const { return ended_; }
     widgets::CPngButton* control(int id) const;
     keysui::KeyButtons* keyButtons() const { return keyButtons_.get(); }
@@ -145,12 +149,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void redrawKeyButtons() override;
     bool assignmentDialogOpen() override;
     void applyNow() override;
-    bool profileManagerOpen() override;
     void showBusy(bool busy) override;
     bool profileManagerHasPendingChanges() override;
-    void markProfileManagerActiveRow(int row) override;
-    void disableProfileManagerApply() override;
-    void rebuildProfileMenu() override;
 
   signals:
     // Something the session-bus interface shows may have changed: the
@@ -186,6 +186,13 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void followKeyboardProfile();
     // Runs a profile-menu entry's switch as a long write.
     void onProfileMenuCommand(int id);
+    // Runs SwitchProfile as a long write, then shows what it did: the profile
+    // menu checks the new profile, and an open profile manager marks its row
+    // when no question about pending changes came first.
+    profiles::SwitchOutcome switchProfile(int target);
+    // After the profile manager's Apply: the menu is built again and the
+    // window follows the keyboard's profile.
+    void followProfileManagerApply();
 
     void onApply();
     void onProfileButton(int profile);
@@ -198,9 +205,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onExport();
     // "Read the keyboard again": the key configuration and the lighting.
     void onReadAgain();
-    // Reads the lighting (through the panel when there is one) and shows the
-    // report rate it holds.
-    void readLightingAgain();
+    // Reads the lighting and shows the report rate it holds. With the panel
+    // the read goes through it, so that it shows what was read (and hides
+    // itself on a profile switch); without it the lighting model reads.
+    enum class LightingRead { Arrival, ProfileSwitch, Again };
+    void readLighting(LightingRead why);
     // A lighting write that did not finish is told once, with the choice to
     // write back the parameter memory last known complete.
     void offerLightingRepair();
@@ -211,8 +220,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void openHelp();
     void openAbout();
 
-    // Runs work off the window thread with the window painted, its input
-    // blocked and the busy indicator animating; returns when work is done.
+    // Runs work through longWrite_: off the window thread with the window
+    // painted, its input blocked and the busy indicator animating; returns
+    // when work is done. Nothing runs while another write is under way.
     void runLongWrite(const std::function<void()>& work);
     // The arrival's keyboard reads: as a long write, or at once when one
     // runs already (an arrival handled while a write finishes).
@@ -222,6 +232,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     const settings::TextSource& texts_;
+    // Every long keyboard operation of the window, the profile manager's and
+    // the lighting panel's writes included.
+    widgets::LongWrite* longWrite_;
     std::atomic<bool> stopping_{false};
     device::HidServLibrary library_;
     bool libraryStarted_ = false;
@@ -267,7 +280,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     std::atomic<bool> pending_{false};
     std::atomic<bool> initialised_{false};
     bool startInTray_ = false;
-    bool writing_ = false;
     bool killAfterWrite_ = false;
     bool ended_ = false;
     bool firmwareTooOld_ = false;

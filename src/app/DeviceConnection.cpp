@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "CTrayIcon.h"
-#include "WindowCall.h"
+#include "widgets/WindowThread.h"
 
 namespace app {
 
@@ -31,18 +31,18 @@ void DeviceConnection::onConsumerCode(uint16_t code) {
         case device::CONSUMER_LAYER_SWITCH: {
             // The link has flipped the layer and written the status already.
             const int layer = link_.gKeyLayer();
-            PostToWindowThread(window_, [this, layer] { host_.onGKeysChanged(layer); });
+            widgets::PostToWindowThread(window_, [this, layer] { host_.onGKeysChanged(layer); });
             break;
         }
         case device::CONSUMER_LIGHTING_CHANGED:
-            PostToWindowThread(window_, [this] { host_.onLightingChanged(); });
+            widgets::PostToWindowThread(window_, [this] { host_.onLightingChanged(); });
             break;
         case device::CONSUMER_TRAY_HIGHLIGHT:
-            PostToWindowThread(window_,
-                               [this] { host_.setTrayPicture(CTrayIcon::kHighlight, false); });
+            widgets::PostToWindowThread(
+                window_, [this] { host_.setTrayPicture(CTrayIcon::kHighlight, false); });
             break;
         case device::CONSUMER_TRAY_NORMAL:
-            PostToWindowThread(window_, [this] { host_.restoreTrayPicture(); });
+            widgets::PostToWindowThread(window_, [this] { host_.restoreTrayPicture(); });
             break;
         default:
             break;
@@ -83,7 +83,7 @@ void DeviceConnection::run() {
 }
 
 bool DeviceConnection::onWindow(std::function<void()> fn) {
-    return !stopping_ && CallOnWindowThread(window_, std::move(fn), stopping_);
+    return !stopping_ && widgets::CallOnWindowThread(window_, std::move(fn), stopping_);
 }
 
 bool DeviceConnection::waitForWindowStart() {
@@ -102,15 +102,15 @@ void DeviceConnection::handleCount(int count) {
     if (count > 0) {
         const bool firstShow = link_.state().firstShowDone == 0;
         if (firstShow)
-            PostToWindowThread(window_, [this] { host_.onArrivalStarted(); });
+            widgets::PostToWindowThread(window_, [this] { host_.onArrivalStarted(); });
         // However the arrival ends, the window hears that it did.
         struct Finished {
             DeviceConnection* connection;
             bool firstShow;
             ~Finished() {
                 if (firstShow && !connection->stopping_)
-                    PostToWindowThread(connection->window_,
-                                       [c = connection] { c->host_.onArrivalFinished(); });
+                    widgets::PostToWindowThread(connection->window_,
+                                                [c = connection] { c->host_.onArrivalFinished(); });
             }
         } finished{this, firstShow};
         // The window finishes its start ("INIT") before the keyboard is
@@ -141,7 +141,7 @@ void DeviceConnection::handleCount(int count) {
         state.firstShowDone = 1;
     });
     if (show)
-        PostToWindowThread(window_, [this] { host_.onOpen(); });
+        widgets::PostToWindowThread(window_, [this] { host_.onOpen(); });
 }
 
 }  // namespace app

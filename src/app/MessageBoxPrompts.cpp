@@ -4,9 +4,9 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include "WindowCall.h"
 #include "settings/SettingsPaths.h"
 #include "settings/TextFormat.h"
+#include "widgets/WindowThread.h"
 
 namespace app {
 
@@ -52,7 +52,7 @@ void MessageBoxPrompts::showMessage(std::string_view key, bool topMost,
     QWidget* window = window_.data();
     if (!window)
         return;
-    CallOnWindowThread(
+    widgets::CallOnWindowThread(
         window,
         [window, text, topMost] {
             ShowText(window, QString::fromUtf8(settings::kAppTitle), text, topMost);
@@ -77,7 +77,7 @@ bool MessageBoxPrompts::askYesNo(std::string_view key,
     // Shared, since the box may still be answered after a wait that gave up.
     auto yes = std::make_shared<bool>(false);
     // An unanswered question (the window closing) counts as the preselected No.
-    if (!CallOnWindowThread(
+    if (!widgets::CallOnWindowThread(
             window, [window, text, yes] { *yes = AskYesNo(window, text); }, stopping_))
         return false;
     return *yes;

@@ -20,6 +20,12 @@ profiles::ui::CKeytune_DlgProfile& ProfileManagerLink::dialog() {
         dialog_ = new profiles::ui::CKeytune_DlgProfile(session_, paths.profileSkinFile,
                                                         QString::fromStdString(paths.skinFolder),
                                                         texts_, window_);
+        if (longWrite)
+            dialog_->setLongWrite(longWrite);
+        QObject::connect(dialog_, &profiles::ui::CKeytune_DlgProfile::applied, [this] {
+            if (managerApplied)
+                managerApplied();
+        });
     }
     return *dialog_;
 }

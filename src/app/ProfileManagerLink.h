@@ -13,6 +13,9 @@
 #include "Seams.h"
 
 class QWidget;
+namespace widgets {
+class LongWrite;
+}
 namespace settings {
 class TextSource;
 }
@@ -42,6 +45,11 @@ class ProfileManagerLink : public ProfileManagerView {
     std::function<void(const QString& caption, const QString& toolTip)> captionChanged;
     // Where a chosen menu entry goes (the main window's command handler).
     std::function<void(int)> routeCommand;
+    // The manager's Apply or import ended.
+    std::function<void()> managerApplied;
+    // The main window's long-write runner, which the manager's keyboard work
+    // goes through.
+    widgets::LongWrite* longWrite = nullptr;
 
     // ProfileManagerView
     void open() override;

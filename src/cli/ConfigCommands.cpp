@@ -344,8 +344,8 @@ int showCommand(cli::CliContext& context) {
     for (int p = 0; p < keys::kProfileCount; ++p) {
         std::printf("profile %d:\n", p);
         int assigned = 0;
-        for (size_t k = 0; k <= keys::kLastGRecord; ++k) {
-            const size_t index = static_cast<size_t>(p) * keys::kRecordsPerArea + k;
+        for (uint16_t k = 0; k <= keys::kLastGRecord; ++k) {
+            const size_t index = keys::RecordIndex(p, k);
             if (store.block->records[index].type == keys::kAssignDefault)
                 continue;
             std::printf("  %s: %s\n", keyNameOfIndex(k).c_str(), describe(store, index).c_str());

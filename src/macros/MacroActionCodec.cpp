@@ -1,7 +1,7 @@
 #include "MacroActionCodec.h"
 
 #include "KeyLookup.h"
-#include "LittleEndian.h"
+#include "bytes/LittleEndian.h"
 
 namespace macros {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "LittleEndian.h"
 #include "MacroActionCodec.h"
+#include "bytes/LittleEndian.h"
 
 namespace macros {
 

@@ -1,6 +1,6 @@
 #include "MacroRecord.h"
 
-#include "LittleEndian.h"
+#include "bytes/LittleEndian.h"
 
 namespace macros {
 

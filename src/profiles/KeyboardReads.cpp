@@ -6,10 +6,10 @@
 
 #include "KeyMapCodec.h"
 #include "KeyboardWriter.h"
-#include "LittleEndian.h"
 #include "MacroImage.h"
 #include "ProfileFile.h"
 #include "ProfileHeader.h"
+#include "bytes/LittleEndian.h"
 #include "device/KeyboardLock.h"
 #include "settings/Utf16.h"
 

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "KeyboardWriter.h"
-#include "LittleEndian.h"
 #include "ProfileHeader.h"
+#include "bytes/LittleEndian.h"
 #include "settings/AtomicFile.h"
 
 namespace profiles {

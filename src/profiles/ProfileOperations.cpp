@@ -340,13 +340,15 @@ bool SelectOnKeyboard(ConfigSession& session, int target) {
     return false;
 }
 
-int SwitchProfile(ConfigSession& session, int target) {
+SwitchOutcome SwitchProfile(ConfigSession& session, int target) {
     if (target >= 3)
         target = 0;
+    SwitchOutcome outcome;
+    outcome.profile = target;
     ProfileHost& host = session.host;
     if (host.assignmentDialogOpen()) {
         session.prompts.showMessage("PROFILE_SEELCT_PROMPT2");
-        return 0;
+        return outcome;
     }
     const bool pending = host.profileManagerHasPendingChanges() || host.hasPendingChanges();
     if (pending) {
@@ -361,7 +363,7 @@ int SwitchProfile(ConfigSession& session, int target) {
                 // switch is not made, and they stay pending there.
                 if (session.lastApplyFailed.load()) {
                     session.switchPromptOpen = false;
-                    return 0;
+                    return outcome;
                 }
             } else {
                 host.setPendingChanges(false);
@@ -375,21 +377,18 @@ int SwitchProfile(ConfigSession& session, int target) {
             session.switchPromptOpen = false;
         }
         if (!SelectOnKeyboard(session, target))
-            return 0;
+            return outcome;
     } else {
         if (!SelectOnKeyboard(session, target))
-            return 0;
-        if (host.profileManagerOpen()) {
-            host.markProfileManagerActiveRow(target);
-            host.disableProfileManagerApply();
-        }
+            return outcome;
+        outcome.withoutQuestion = true;
     }
     {
         std::lock_guard<std::recursive_mutex> guard(session.model.working.lock());
         host.redrawKeyButtons();
     }
-    host.rebuildProfileMenu();
-    return 1;
+    outcome.switched = true;
+    return outcome;
 }
 
 }  // namespace profiles

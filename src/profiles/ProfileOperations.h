@@ -32,10 +32,6 @@ class ProfileHost {
     virtual bool profileManagerHasPendingChanges() { return false; }
     // Runs the main window's Apply and returns when it is done.
     virtual void applyNow() {}
-    virtual bool profileManagerOpen() { return false; }
-    virtual void markProfileManagerActiveRow(int /*row*/) {}
-    virtual void disableProfileManagerApply() {}
-    virtual void rebuildProfileMenu() {}
 };
 
 // Everything an operation works with.
@@ -142,11 +138,23 @@ bool ExportProfileFile(ConfigSession& session, const std::filesystem::path& path
 // succeeds.
 bool SelectOnKeyboard(ConfigSession& session, int target);
 
+// What a profile switch did, for the windows to follow: the profile menu
+// checks the new entry, and a profile manager that is open marks its row.
+struct SwitchOutcome {
+    // The keyboard took the profile (or -1 selected nothing).
+    bool switched = false;
+    // The profile asked for, after 3 or more became 0.
+    int profile = -1;
+    // No pending changes were asked about: the profile manager's row of the
+    // new profile becomes the active one and its Apply has nothing to do.
+    bool withoutQuestion = false;
+};
+
 // Changes the keyboard's current profile (target -1 selects nothing; 3 or
-// more becomes 0). Returns 1 when switched, 0 when refused or when the
-// keyboard did not take it: then "PROFILE_SWITCH_FAILED" is shown, unless the
-// Apply asked for first failed, which has said so already; the pending
-// changes then stay for the profile they were made in.
-int SwitchProfile(ConfigSession& session, int target);
+// more becomes 0). Not switched when refused or when the keyboard did not
+// take it: then "PROFILE_SWITCH_FAILED" is shown, unless the Apply asked for
+// first failed, which has said so already; the pending changes then stay for
+// the profile they were made in.
+SwitchOutcome SwitchProfile(ConfigSession& session, int target);
 
 }  // namespace profiles

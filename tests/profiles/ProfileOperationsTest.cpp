@@ -112,7 +112,7 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
 
     // Refused while the key assignment dialog is open.
     host.dialogOpen = true;
-    EXPECT_EQ(SwitchProfile(session, 2), 0);
+    EXPECT_EQ(switchProfile(session, 2), 0);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"PROFILE_SEELCT_PROMPT2"}));
     EXPECT_TRUE(keyboard.calls.empty());
     host.dialogOpen = false;
@@ -121,7 +121,7 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
     record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
     host.pending = true;
     prompts.answers = {false};
-    EXPECT_EQ(SwitchProfile(session, 2), 1);
+    EXPECT_EQ(switchProfile(session, 2), 1);
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"PROFILE_SELECT_PROMPT"}));
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
     EXPECT_FALSE(host.pending);
@@ -131,7 +131,7 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
     // Answered Yes: the main window's Apply runs first.
     host.pending = true;
     prompts.answers = {true};
-    EXPECT_EQ(SwitchProfile(session, 1), 1);
+    EXPECT_EQ(switchProfile(session, 1), 1);
     EXPECT_EQ(host.applies, 1);
     EXPECT_EQ(keyboard.currentProfile, 1);
 
@@ -139,9 +139,9 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
     // -1 selects nothing.
     host.pending = false;
     prompts.asked.clear();
-    EXPECT_EQ(SwitchProfile(session, 7), 1);
+    EXPECT_EQ(switchProfile(session, 7), 1);
     EXPECT_EQ(keyboard.currentProfile, 0);
-    EXPECT_EQ(SwitchProfile(session, -1), 1);
+    EXPECT_EQ(switchProfile(session, -1), 1);
     EXPECT_EQ(keyboard.currentProfile, 0);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(host.menuRebuilds, 4);
@@ -299,10 +299,10 @@ TEST_F(ProfileOperationsTest, FailedSwitchesAreToldAndChangeNothing) {
     EnsureProfileFolder(session.locations);
     ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
 
-    EXPECT_EQ(SwitchProfile(refusing, 2), 0);
+    EXPECT_EQ(switchProfile(refusing, 2), 0);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"PROFILE_SWITCH_FAILED"}));
     EXPECT_EQ(applying.menuRebuilds, 0);
-    EXPECT_EQ(SwitchProfile(refusing, -1), 1) << "selects nothing, so nothing can fail";
+    EXPECT_EQ(switchProfile(refusing, -1), 1) << "selects nothing, so nothing can fail";
 
     // Pending changes, Yes, and the Apply is not taken: no switch.
     prompts.shown.clear();
@@ -310,7 +310,7 @@ TEST_F(ProfileOperationsTest, FailedSwitchesAreToldAndChangeNothing) {
     applying.pending = true;
     stuck.failMap = 0;
     prompts.answers = {true};
-    EXPECT_EQ(SwitchProfile(refusing, 1), 0);
+    EXPECT_EQ(switchProfile(refusing, 1), 0);
     EXPECT_EQ(applying.applies, 1);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"KEYBOARD_WRITE_FAILED"}));
     EXPECT_EQ(std::count(stuck.calls.begin(), stuck.calls.end(), "select 1"), 0);

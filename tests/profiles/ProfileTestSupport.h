@@ -21,12 +21,20 @@ class TestHost : public profiles::ProfileHost {
     void redrawKeyButtons() override { ++redraws; }
     bool assignmentDialogOpen() override { return dialogOpen; }
     void applyNow() override { ++applies; }
-    void rebuildProfileMenu() override { ++menuRebuilds; }
 
     bool pending = false;
     bool dialogOpen = false;
     int redraws = 0, applies = 0, menuRebuilds = 0;
 };
+
+// SwitchProfile as the main window runs it: 1 when switched (the window then
+// rebuilds its profile menu, counted in the session's TestHost), 0 when not.
+inline int switchProfile(profiles::ConfigSession& session, int target) {
+    const profiles::SwitchOutcome outcome = profiles::SwitchProfile(session, target);
+    if (outcome.switched)
+        ++static_cast<TestHost&>(session.host).menuRebuilds;
+    return outcome.switched ? 1 : 0;
+}
 
 inline std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

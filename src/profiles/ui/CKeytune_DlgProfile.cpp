@@ -10,10 +10,11 @@
 #include <QTableWidget>
 #include <mutex>
 
-#include "OffWindowThread.h"
 #include "ProfileFile.h"
 #include "RadioMarkDelegate.h"
+#include "WindowThreadPrompts.h"
 #include "widgets/CPngButton.h"
+#include "widgets/LongWrite.h"
 #include "widgets/Placement.h"
 
 namespace profiles::ui {
@@ -66,6 +67,7 @@ CKeytune_DlgProfile::CKeytune_DlgProfile(ConfigSession& session, std::string ski
                                          QString skinFolder, const settings::TextSource& texts,
                                          QWidget* parent)
     : widgets::CImgDialogBase(parent),
+      longWrite_(new widgets::LongWrite(this)),
       session_(session),
       skinIniFile_(std::move(skinIniFile)),
       skinFolder_(std::move(skinFolder)),
@@ -383,7 +385,7 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     // current profile, No lets the reload discard them.
     if (host.hasPendingChanges() && session_.prompts.askYesNo("PROFILE_SELECT_PROMPT")) {
         session_.lastApplyFailed = false;
-        RunOffWindowThread([&] { host.applyNow(); });
+        longWrite_->run([&] { host.applyNow(); }, this);
         // A write that did not reach the keyboard has said so; its changes
         // stay pending for the profile they were made in, and nothing else
         // happens.
@@ -402,14 +404,16 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     WindowThreadPrompts prompts(session_.prompts);
     ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
     bool switched = true;
-    RunOffWindowThread([&] {
-        // A switch the keyboard refused or left unanswered is told
-        // ("PROFILE_SWITCH_FAILED"); the keyboard keeps its profile, and the
-        // working store, the marks and the pending changes stay as they are.
-        switched = SelectOnKeyboard(worker, target);
-        if (switched)
-            ReloadWorkingStore(worker, false);
-    });
+    longWrite_->run(
+        [&] {
+            // A switch the keyboard refused or left unanswered is told
+            // ("PROFILE_SWITCH_FAILED"); the keyboard keeps its profile, and the
+            // working store, the marks and the pending changes stay as they are.
+            switched = SelectOnKeyboard(worker, target);
+            if (switched)
+                ReloadWorkingStore(worker, false);
+        },
+        this);
     QApplication::restoreOverrideCursor();
     if (!switched) {
         host.showBusy(false);
@@ -421,7 +425,7 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     }
     host.setPendingChanges(false);
     host.showBusy(false);
-    host.rebuildProfileMenu();
+    emit applied();
     setChanged(false);
     return true;
 }
@@ -439,9 +443,11 @@ bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
     WindowThreadPrompts prompts(session_.prompts);
     ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
     bool imported = false;
-    RunOffWindowThread([&] {
-        imported = ImportProfileFile(worker, std::filesystem::path(row.path.toStdString()));
-    });
+    longWrite_->run(
+        [&] {
+            imported = ImportProfileFile(worker, std::filesystem::path(row.path.toStdString()));
+        },
+        this);
     QApplication::restoreOverrideCursor();
     // As after the menu's import: what the keyboard did not take waits for
     // the next Apply, every profile of it; a file that could not be loaded
@@ -456,7 +462,7 @@ bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
         host.redrawKeyButtons();
     }
     host.showBusy(false);
-    host.rebuildProfileMenu();
+    emit applied();
     markActiveRow(session_.keyboard.GetCurrentProfile());
     setChanged(false);
     return imported;

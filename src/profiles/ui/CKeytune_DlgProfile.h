@@ -5,11 +5,11 @@
 //
 // What it needs from the main window goes through the session's
 // profiles::ProfileHost: the pending-changes mark, the key buttons' redraw,
-// the busy indicator (showBusy, around the keyboard work of Apply) and the
-// profile menu's rebuild (rebuildProfileMenu, after Apply; the place where the
-// main window also refreshes whatever follows the current profile). The
-// main window answers SwitchProfile's questions about the manager from
-// isOpen(), hasPendingChanges(), markActiveRow() and disableApply().
+// and the busy indicator (showBusy, around the keyboard work of Apply). After
+// an Apply it emits applied(): the main window then rebuilds the profile menu
+// and follows the keyboard's current profile. A profile switch made elsewhere
+// is followed through isOpen(), hasPendingChanges(), markActiveRow() and
+// disableApply().
 #pragma once
 
 #include <QString>
@@ -30,6 +30,10 @@ class QTableWidgetItem;
 
 namespace widgets {
 class CPngButton;
+}
+
+namespace widgets {
+class LongWrite;
 }
 
 namespace profiles::ui {
@@ -84,7 +88,7 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     // "PROFILE_SWITCH_FAILED"); OK then leaves the dialog open.
     bool ApplyProfileManager();
 
-    // What SwitchProfile asks about the manager.
+    // What a profile switch made elsewhere asks and tells the manager.
     bool isOpen() const { return openCount_ > 0; }
     int openCount() const { return openCount_; }
     bool hasPendingChanges() const { return changed_; }
@@ -98,6 +102,11 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
 
     // Re-reads every text (the language-changed notification).
     void relabel();
+
+    // The keyboard work of Apply and import runs through the main window's
+    // long-write runner (its busy indicator, its input held back too); alone,
+    // the dialog runs it through one of its own.
+    void setLongWrite(widgets::LongWrite* longWrite) { longWrite_ = longWrite; }
 
     // Replaces the file dialogs (tests answer them from a script).
     void setFileChooser(ProfileFileChooser chooser) { chooseFile_ = std::move(chooser); }
@@ -122,6 +131,10 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
   public slots:
     void done(int result) override;
 
+  signals:
+    // An Apply or an import changed the keyboard's profile or its contents.
+    void applied();
+
   private:
     // How far below the owner's top the dialog opens (the owner's title bar).
     static constexpr int kBelowOwnerTop = 52;
@@ -137,6 +150,7 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     QString text(std::string_view key) const;
     QString textOr(std::string_view key, const QString& fallback) const;
 
+    widgets::LongWrite* longWrite_;
     ConfigSession& session_;
     std::string skinIniFile_;
     QString skinFolder_;

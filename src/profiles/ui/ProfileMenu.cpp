@@ -94,7 +94,8 @@ void ProfileMenu::build(bool create, QMenu* menu, bool askKeyboard) {
 bool ProfileMenu::routeCommand(int id) {
     if (!isProfileCommand(id))
         return false;
-    SwitchProfile(session_, id - kFirstProfileEntry);
+    if (SwitchProfile(session_, id - kFirstProfileEntry).switched)
+        BuildProfileMenu(false);
     return true;
 }
 

@@ -47,7 +47,8 @@ class ProfileMenu : public QObject {
     // A chosen entry goes to `router` instead of routeCommand (the main window
     // runs the switch off its thread with the window painted).
     void setCommandRouter(std::function<void(int)> router) { router_ = std::move(router); }
-    // SwitchProfile(id - 9001) for an id of the profile range; false (nothing
+    // SwitchProfile(id - 9001) for an id of the profile range, and the menu
+    // checks the keyboard's profile again after a switch; false (nothing
     // done) for any other id.
     bool routeCommand(int id);
 

@@ -64,17 +64,10 @@ class WindowHost : public profiles::ProfileHost {
     bool profileManagerHasPendingChanges() override {
         return dialog && dialog->hasPendingChanges();
     }
-    bool profileManagerOpen() override { return dialog && dialog->isOpen(); }
-    void markProfileManagerActiveRow(int row) override { dialog->markActiveRow(row); }
-    void disableProfileManagerApply() override { dialog->disableApply(); }
     // The main window's Apply.
     void applyNow() override {
         if (apply)
             apply();
-    }
-    void rebuildProfileMenu() override {
-        if (menu)
-            menu->BuildProfileMenu(false);
     }
 
     std::atomic<bool> pending{false};
@@ -153,6 +146,10 @@ struct Rig {
             session, folder.file("Profile.ini"), QString::fromStdString(folder.path()), texts);
         host.dialog = dialog.get();
         host.menu = menu.get();
+        // As the main window does: after the manager's Apply the menu checks
+        // the keyboard's profile again.
+        QObject::connect(dialog.get(), &CKeytune_DlgProfile::applied, menu.get(),
+                         [this] { menu->BuildProfileMenu(false); });
         host.apply = [this] { profiles::ApplyChanges(session); };
         menu->BuildProfileMenu(true, qmenu.get());
     }

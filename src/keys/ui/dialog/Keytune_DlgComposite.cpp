@@ -705,16 +705,7 @@ void Keytune_DlgComposite::apply() {
             default:
                 break;
         }
-        std::lock_guard<std::recursive_mutex> guard(working_.lock());
-        const size_t recordIndex = static_cast<size_t>(profile) * keys::kRecordsPerArea + keyIndex_;
-        if (recordIndex < working_.texts.size())
-            working_.setText(recordIndex, u"");
-        if (keys::KeyAssignment* r = keys::RecordAt(working_, profile, keyIndex_)) {
-            r->type = fresh.type;
-            r->aux = fresh.aux;
-            r->data = fresh.data;
-            r->reserved = 0;  // the selection flag stays with colour selection
-        }
+        keys::Assign(working_, profile, keyIndex_, fresh);
     }
     host_.showKeyAssignments();
     setChanged(false);

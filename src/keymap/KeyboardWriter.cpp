@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "KeyMapCodec.h"
-#include "LittleEndian.h"
 #include "MacroImage.h"
 #include "ProfileHeader.h"
+#include "bytes/LittleEndian.h"
 
 namespace keys {
 

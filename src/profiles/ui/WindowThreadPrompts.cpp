@@ -1,9 +1,9 @@
-#include "OffWindowThread.h"
+#include "WindowThreadPrompts.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <thread>
+
+#include "widgets/WindowThread.h"
 
 namespace profiles::ui {
 
@@ -16,28 +16,12 @@ bool onWindowThreadNow() {
 
 }  // namespace
 
-void RunOffWindowThread(const std::function<void()>& work) {
-    if (!onWindowThreadNow()) {
-        work();
-        return;
-    }
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        // Queued: the loop may not have started yet, and it must be quit from
-        // its own thread.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-}
-
 void WindowThreadPrompts::onWindowThread(const std::function<void()>& call) {
     if (onWindowThreadNow() || !QCoreApplication::instance()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
+    widgets::CallOnWindowThread(QCoreApplication::instance(), call);
 }
 
 void WindowThreadPrompts::showMessage(std::string_view key, bool topMost,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "AssignmentBlock.h"
-#include "LittleEndian.h"
+#include "bytes/LittleEndian.h"
 
 namespace keys {
 

@@ -1,6 +1,7 @@
 // Key assignments to key-map entries and back, against the built-in default map.
 #include <gtest/gtest.h>
 
+#include "AssignmentStore.h"
 #include "ConfigTestSupport.h"
 #include "KeyMapCodec.h"
 

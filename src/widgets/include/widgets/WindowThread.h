@@ -1,7 +1,10 @@
-// WindowCall.h - running a piece of work on the window thread from another
-// thread and waiting for it, without the risk of a blocking call that the
-// window thread can never answer: the wait gives up as soon as `stopping` is
-// set (the window is shutting down and joins the caller).
+// WindowThread.h - running a piece of work on the window thread from another
+// thread, waiting for it or not. Every window of the program reaches the
+// window thread through these two functions.
+//
+// The wait never blocks the caller in a way the window thread cannot answer:
+// it gives up as soon as `stopping` is set (the window is shutting down and
+// joins the caller).
 #pragma once
 
 #include <QCoreApplication>
@@ -14,7 +17,7 @@
 #include <future>
 #include <memory>
 
-namespace app {
+namespace widgets {
 
 // Runs fn on the thread of `context` and returns when it has run (true) or
 // when stopping was set first (false; fn may then still run later or never).
@@ -40,9 +43,17 @@ inline bool CallOnWindowThread(QObject* context, std::function<void()> fn,
     return true;
 }
 
+// The same for a caller that the window never joins at shutdown (the work of
+// a window's own long operation, which the window waits for): it waits until
+// fn has run.
+inline bool CallOnWindowThread(QObject* context, std::function<void()> fn) {
+    static const std::atomic<bool> never{false};
+    return CallOnWindowThread(context, std::move(fn), never);
+}
+
 // Posts fn to the thread of `context` without waiting.
 inline void PostToWindowThread(QObject* context, std::function<void()> fn) {
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }
 
-}  // namespace app
+}  // namespace widgets

@@ -54,9 +54,21 @@ class AssignmentStore {
     mutable std::recursive_mutex mutex_;
 };
 
+// Where the record of key index 0..511 in profile 0..3 stands in the block and
+// in the text table.
+constexpr size_t RecordIndex(int profile, uint16_t keyIndex) {
+    return static_cast<size_t>(profile) * kRecordsPerArea + keyIndex;
+}
+
 // The record of key index 0..511 in profile 0..3; nullptr without a block or
 // for an index outside the block. The caller holds the store's lock.
 KeyAssignment* RecordAt(AssignmentStore& store, int profile, uint16_t keyIndex);
+
+// Gives the key what `assignment` says it does: its type, aux and data, with
+// no text and the reserved field cleared. The selection flag stays, since it
+// belongs to colour selection, not to the assignment. Takes the store's lock.
+void Assign(AssignmentStore& store, int profile, uint16_t keyIndex,
+            const KeyAssignment& assignment);
 
 // Whether a record of this type carries a text (program path or text block).
 inline bool carriesText(uint16_t type) {

@@ -1,6 +1,6 @@
 #include "KeyAssignment.h"
 
-#include "LittleEndian.h"
+#include "bytes/LittleEndian.h"
 
 namespace keys {
 

@@ -28,7 +28,20 @@ KeyAssignment* RecordAt(AssignmentStore& store, int profile, uint16_t keyIndex) 
     if (!store.block || profile < 0 || profile >= static_cast<int>(kAreaCount) ||
         keyIndex >= kRecordsPerArea)
         return nullptr;
-    return &store.block->records[profile * kRecordsPerArea + keyIndex];
+    return &store.block->records[RecordIndex(profile, keyIndex)];
+}
+
+void Assign(AssignmentStore& store, int profile, uint16_t keyIndex,
+            const KeyAssignment& assignment) {
+    std::lock_guard<std::recursive_mutex> guard(store.lock());
+    if (profile >= 0)
+        store.setText(RecordIndex(profile, keyIndex), u"");
+    if (KeyAssignment* record = RecordAt(store, profile, keyIndex)) {
+        record->type = assignment.type;
+        record->aux = assignment.aux;
+        record->data = assignment.data;
+        record->reserved = 0;
+    }
 }
 
 }  // namespace keys
