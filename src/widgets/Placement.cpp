@@ -32,6 +32,12 @@ void PlaceSkinButton(CPngButton* button, const std::string& iniFile, std::string
     }
 }
 
+QRect SkinButtonSourceRect(const std::string& iniFile, std::string_view section,
+                           std::string_view key) {
+    const settings::SkinRect r = settings::ReadSkinRect(iniFile, section, key);
+    return QRect(r.x - 1, r.y - 1, r.width, r.height);
+}
+
 void PlaceControl(QWidget* control, const std::string& iniFile, std::string_view section,
                   std::string_view key) {
     if (!control) {

@@ -4,6 +4,8 @@
 // reads as 1,1,1,1, and a value with fewer numbers sets only those it gives.
 #pragma once
 
+#include <QRect>
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -24,6 +26,11 @@ inline constexpr std::string_view kButtonInfo2Section = "BUTTONINFO2";
 // absent key reads as), whatever its size.
 void PlaceSkinButton(CPngButton* button, const std::string& iniFile, std::string_view section,
                      std::string_view key, const std::array<const SkinSheet*, 5>& sheets);
+
+// The logical rectangle a button placed by PlaceSkinButton at `key` cuts
+// from its sheets: the button's size, one pixel up and to the left of it.
+QRect SkinButtonSourceRect(const std::string& iniFile, std::string_view section,
+                           std::string_view key);
 
 // Moves and sizes a plain control (label, list, edit field, slider, picture).
 void PlaceControl(QWidget* control, const std::string& iniFile, std::string_view section,
