@@ -35,6 +35,7 @@
 #include "settings/SettingsValues.h"
 #include "settings/SkinRect.h"
 #include "settings/TextFormat.h"
+#include "widgets/KeyboardSurface.h"
 #include "widgets/Placement.h"
 
 namespace app {
@@ -241,6 +242,9 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     // The key buttons last among the window's children: a key repainted by
     // the preview then has no later sibling for Qt to look through.
     for (widgets::CPngButton* key : keyButtons_->allButtons()) key->raise();
+    // One surface draws every key: a preview tick that tints a hundred keys
+    // is one paint.
+    (new widgets::KeyboardSurface(this))->drawButtons(keyButtons_->allButtons());
     setPendingChanges(false);
     setWindowTitle(qs(texts_.Text("MAIN_CAPTION")));
     labelSwitch();
