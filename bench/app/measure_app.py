@@ -250,9 +250,6 @@ def main():
     print("resident memory, one session: after start VmRSS %s; after opening every secondary "
           "window once VmRSS %s (VmHWM %s, RssAnon %s)" % (
               started["VmRSS"], opened["VmRSS"], opened["VmHWM"], opened["RssAnon"]))
-    started, opened = memory(2, every_window=True)
-    print("  at QT_SCALE_FACTOR=2: after start VmRSS %s; after every secondary window VmRSS %s" %
-          (started["VmRSS"], opened["VmRSS"]))
 
     for shown_first, keyboard in ((False, True), (True, True), (False, False)):
         visible, quiet, rows = idle_in_tray(options.idle_seconds, shown_first, keyboard)

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Screenshots of the main window in fixed frames of the animated preview.
 
-    bench/lighting/capture_preview_frames.py FOLDER [--modes 1 3 11 13] [--ticks 40 47 53]
+    bench/lighting/capture_preview_frames.py FOLDER [--modes 1 2 3 5 11 12 18] [--ticks 40 47 53]
     bench/lighting/capture_preview_frames.py FOLDER --scale 2
 
 For every mode and tick, a fresh session (Xvfb, keytune-vkbd, the staged
 Keytune) with the lighting panel on in that mode and
 KEYTUNE_PREVIEW_LAST_TICK=TICK, which holds the preview at that tick; once it
 is held the window's rectangle of the screen is written to
-FOLDER/main-mode<M>-tick<T>.png. Two builds' folders compare pixel for pixel:
+FOLDER/main-mode<M>-tick<T>.png. The default modes are the animated ones
+whose frames follow from the tick alone; the others draw random keys. Two
+builds' folders compare pixel for pixel:
 
     for f in A/*.png; do compare -metric AE "$f" "B/${f##*/}" null: 2>&1; echo " $f"; done
 """
@@ -48,7 +50,7 @@ def capture(folder, mode, tick):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("folder", type=Path)
-    parser.add_argument("--modes", type=int, nargs="+", default=[1, 3, 11, 13])
+    parser.add_argument("--modes", type=int, nargs="+", default=[1, 2, 3, 5, 11, 12, 18])
     parser.add_argument("--ticks", type=int, nargs="+", default=[40, 47, 53])
     parser.add_argument("--scale", default=None, help="QT_SCALE_FACTOR for Keytune")
     args = parser.parse_args()

@@ -167,7 +167,10 @@ def main():
     if mode is None:
         mode = 11  # every key takes a new wheel colour on every tick
 
-    runs = [measure_mode(mode, args.seconds, args.accessibility, args.hidden_seconds)
+    # The skin's rectangles are in unscaled pixels: the Cancel click that hides
+    # the window is made at scale 1 only.
+    hidden_seconds = args.hidden_seconds if not args.scale or args.scale == "1" else 0
+    runs = [measure_mode(mode, args.seconds, args.accessibility, hidden_seconds)
             for _ in range(args.runs)]
     shown = [r[0] for r in runs]
     hidden = [r[1] for r in runs]
@@ -179,9 +182,10 @@ def main():
     print("  wake-ups: whole process %s, window thread %s (preview: 20 ticks/s)" % (
         spread([r.process_wakeups for r in shown], "/s"),
         spread([r.window_wakeups for r in shown], "/s")))
-    print("window hidden, %d x %.0f s: whole process %s of one core, %s wake-ups in all" % (
-        len(hidden), args.hidden_seconds, spread([r.process for r in hidden]),
-        "/".join("%d" % round(r.process_wakeups * r.seconds) for r in hidden)))
+    if hidden_seconds:
+        print("window hidden, %d x %.0f s: whole process %s of one core, %s wake-ups in all" % (
+            len(hidden), hidden_seconds, spread([r.process for r in hidden]),
+            "/".join("%d" % round(r.process_wakeups * r.seconds) for r in hidden)))
     return 0
 
 
