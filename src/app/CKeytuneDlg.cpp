@@ -238,6 +238,9 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     web_ = QUrl(qs(link.empty() ? std::string(kDefaultWebAddress) : link));
 
     placeControls();
+    // The hover, pressed and disabled pictures are window-sized; the buttons
+    // show small pieces of them.
+    widgets::KeepOnlyWhatButtonsCut(sheets_, {1, 2, 3}, findChildren<widgets::CPngButton*>());
     createSecondaryWindows();
     // The key buttons last among the window's children: a key repainted by
     // the preview then has no later sibling for Qt to look through.

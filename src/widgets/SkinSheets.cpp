@@ -228,4 +228,11 @@ int SkinSheets::size() const {
     return entries_ ? static_cast<int>(entries_->size()) : 0;
 }
 
+void SkinSheets::keepOnly(int index, const std::vector<QRect>& rects) {
+    if (entries_ && index >= 0 && index < size()) {
+        SkinSheet& sheet = (*entries_)[size_t(index)].sheet;
+        sheet = sheet.keepingOnly(rects);
+    }
+}
+
 }  // namespace widgets

@@ -104,12 +104,17 @@ class SkinSheets {
     const SkinSheet& byName(const QString& fileName) const;
     int size() const;
 
+    // Keeps of sheet `index` only these logical rectangles, in this object
+    // and every copy. References to the sheet stay valid and draw the same
+    // pixels inside the rectangles.
+    void keepOnly(int index, const std::vector<QRect>& rects);
+
   private:
     struct Entry {
         QString fileName;
         SkinSheet sheet;
     };
-    std::shared_ptr<const std::vector<Entry>> entries_;
+    std::shared_ptr<std::vector<Entry>> entries_;
 };
 
 }  // namespace widgets
