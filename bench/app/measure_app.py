@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Figures of the real Keytune under Xvfb with keytune-vkbd attached.
 
-    /usr/bin/python3 bench/app/measure_app.py [--runs 9] [--idle-seconds 10]
+    /usr/bin/python3 bench/app/measure_app.py [--runs 9] [--idle-seconds 30]
 
 (KEYTUNE_STAGE_DIR selects the staged folder; build/Keytune by default.)
 
@@ -17,7 +17,11 @@
 2. Resident memory: VmRSS (and VmHWM, RssAnon, RssFile, and the proportional
    Pss that counts shared library pages by their share) one second after the
    window was mapped and the keyboard link went quiet; and the same at
-   QT_SCALE_FACTOR=2, from which the share of decoded pictures follows.
+   QT_SCALE_FACTOR=2, from which the share of decoded pictures follows. Then,
+   in the same session, after every secondary window was opened once and
+   closed again: the key assignment dialog on each of its pages, the macro
+   editor showing a macro of 2,000 actions, the profile manager, and the
+   lighting panel in the per-key mode (20).
 3. Idle in the tray: Keytune started with /Start (window never shown), and
    once more shown on arrival and then closed to the tray with Cancel, and
    once with /Start and no keyboard attached (keytune-vkbd not running), under
@@ -32,13 +36,19 @@ measurement, not a test: it never fails on a figure.
 import argparse
 import os
 import statistics
+import struct
 import sys
 import threading
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tests" / "e2e"))
+import fault_support as fs  # noqa: E402
+import key_dialog_support as kd  # noqa: E402
 import keytune_e2e as e2e  # noqa: E402
+import profile_support as ps  # noqa: E402
+
+MACRO_ACTIONS = 2000
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -89,25 +99,72 @@ def start_to_mapped(runs):
     return results
 
 
-def memory(scale=1):
+def long_macro_file(path):
+    """The two-macro profile file with its first macro ("Ab") grown to 2,000 actions."""
+    data = bytearray(fs.TWO_MACROS.read_bytes())
+    record = data.find("Ab".encode("utf-16-le") + b"\0\0")
+    struct.pack_into("<H", data, record + 508, MACRO_ACTIONS)
+    for i in range(MACRO_ACTIONS):
+        struct.pack_into("<IHH", data, record + 512 + 8 * i, 20, 0x1E, i % 2)  # A down, A up
+    Path(path).write_bytes(bytes(data))
+    return path
+
+
+def open_every_window(s):
+    """Opens each secondary window once and closes it again."""
+    main = s.wait_for_window()
+    dialog = kd.open_dialog(s, "KEY_01E")  # A
+    for tab in ("CONTROL_MACRO", "CONTROL_MEDIA", "CONTROL_FUNCTION", "CONTROL_KEY"):
+        kd.click(s, dialog, tab)
+        time.sleep(0.5)
+    kd.click(s, dialog, "CONTROL_CANCEL")
+    kd.wait_dialog_closed(s)
+    s.click("FUNC_MACRO")  # the macro editor, showing the first macro
+    dialog = kd.wait_dialog(s)
+    time.sleep(1)
+    kd.click(s, dialog, "CONTROL_CANCEL")
+    kd.wait_dialog_closed(s)
+    manager = ps.open_manager(s)
+    time.sleep(0.5)
+    s.click("CONTROL_CANCEL", ps.PROFILE_INI, manager)
+    ps.wait_closed(s, manager, "the profile manager to close")
+    s.click("CONTROL_DengStaPic", window=main)  # the lighting panel, in mode 20
+    time.sleep(1)
+    s.wait_trace_quiet()
+
+
+def memory(scale=1, every_window=False):
+    """Memory fields after start, and after every secondary window (every_window)."""
     with e2e.Session(accessibility=False, keytune=False, screen="2600x1500x24") as s:
         s.env["QT_SCALE_FACTOR"] = str(scale)
+        if every_window:
+            s.cli("import", long_macro_file(s.dir / "home" / "long-macro.kpf"))
+            s.cli("lighting", "mode", "20")
         s.start_keytune()
         s.wait_for_window()
         e2e.wait_for(lambda: s.requests(e2e.CMD_READ_PARAMS), 20, "the lighting read")
         s.wait_trace_quiet()
         time.sleep(1)
-        fields = {}
-        for line in Path("/proc/%d/status" % s.keytune.pid).read_text().splitlines():
-            name, _, value = line.partition(":")
-            if name in ("VmRSS", "VmHWM", "RssAnon", "RssFile", "RssShmem", "Threads"):
-                fields[name] = value.strip()
-        # Proportional figures: shared library pages count by their share.
-        for line in Path("/proc/%d/smaps_rollup" % s.keytune.pid).read_text().splitlines():
-            name, _, value = line.partition(":")
-            if name in ("Pss", "Pss_Anon", "Pss_File"):
-                fields[name] = value.strip()
-        return fields
+        after_start = memory_fields(s.keytune.pid)
+        if not every_window:
+            return after_start
+        open_every_window(s)
+        time.sleep(1)
+        return after_start, memory_fields(s.keytune.pid)
+
+
+def memory_fields(pid):
+    fields = {}
+    for line in Path("/proc/%d/status" % pid).read_text().splitlines():
+        name, _, value = line.partition(":")
+        if name in ("VmRSS", "VmHWM", "RssAnon", "RssFile", "RssShmem", "Threads"):
+            fields[name] = value.strip()
+    # Proportional figures: shared library pages count by their share.
+    for line in Path("/proc/%d/smaps_rollup" % pid).read_text().splitlines():
+        name, _, value = line.partition(":")
+        if name in ("Pss", "Pss_Anon", "Pss_File"):
+            fields[name] = value.strip()
+    return fields
 
 
 def thread_counters(pid):
@@ -160,7 +217,7 @@ def idle_in_tray(seconds, shown_first, keyboard=True):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=9)
-    parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--idle-seconds", type=float, default=30)
     options = parser.parse_args()
     e2e.enter_session_bus()
     missing = e2e.missing_tools()
@@ -188,6 +245,11 @@ def main():
     print("  at QT_SCALE_FACTOR=2: VmRSS %s, RssAnon %s; so about %.1f MB of the anonymous "
           "memory at scale 1 is decoded pictures" % (doubled["VmRSS"], doubled["RssAnon"],
                                                       (anon[1] - anon[0]) / 3 / 1024))
+
+    started, opened = memory(every_window=True)
+    print("resident memory, one session: after start VmRSS %s; after opening every secondary "
+          "window once VmRSS %s (VmHWM %s, RssAnon %s)" % (
+              started["VmRSS"], opened["VmRSS"], opened["VmHWM"], opened["RssAnon"]))
 
     for shown_first, keyboard in ((False, True), (True, True), (False, False)):
         visible, quiet, rows = idle_in_tray(options.idle_seconds, shown_first, keyboard)

@@ -32,6 +32,7 @@
 #include "settings/SettingsValues.h"
 #include "settings/SkinRect.h"
 #include "settings/TextFormat.h"
+#include "widgets/KeyboardSurface.h"
 #include "widgets/Placement.h"
 #include "widgets/WindowThread.h"
 
@@ -236,10 +237,16 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     web_ = QUrl(qs(link.empty() ? std::string(kDefaultWebAddress) : link));
 
     placeControls();
+    // The hover, pressed and disabled pictures are window-sized; the buttons
+    // show small pieces of them.
+    widgets::KeepOnlyWhatButtonsCut(sheets_, {1, 2, 3}, findChildren<widgets::CPngButton*>());
     createSecondaryWindows();
     // The key buttons last among the window's children: a key repainted by
     // the preview then has no later sibling for Qt to look through.
     for (widgets::CPngButton* key : keyButtons_->allButtons()) key->raise();
+    // One surface draws every key: a preview tick that tints a hundred keys
+    // is one paint.
+    (new widgets::KeyboardSurface(this))->drawButtons(keyButtons_->allButtons());
     setPendingChanges(false);
     setWindowTitle(qs(texts_.Text("MAIN_CAPTION")));
     labelSwitch();

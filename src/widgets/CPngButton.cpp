@@ -5,71 +5,18 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <QTextLayout>
+#include <QTextOption>
+
 #include <algorithm>
 #include <cmath>
-#include <list>
-#include <utility>
-#include <vector>
 
 #include "FocusRing.h"
+#include "widgets/KeyboardSurface.h"
 #include "widgets/SkinStyle.h"
+#include "widgets/TintCaps.h"
 
 namespace widgets {
-
-namespace {
-
-// The rounded cap's coverage (0..255 per pixel, antialiased edge) for one
-// size, radius and pixel ratio, with each row's run of full coverage. Key
-// buttons come in a handful of sizes, so the masks are few; drawing the
-// antialiased shape for every button on every preview tick costs far more
-// than filling the runs and blending a few edge pixels.
-struct CapMask {
-    QSize size;
-    qreal radius = 0;
-    qreal dpr = 1;
-    int width = 0, height = 0;  // device pixels
-    std::vector<uchar> coverage;
-    std::vector<std::pair<int, int>> fullRun;  // [first, last) of each row
-};
-
-const CapMask& CapMaskFor(QSize size, qreal radius, qreal dpr) {
-    static std::list<CapMask> masks;
-    for (const CapMask& m : masks) {
-        if (m.size == size && m.radius == radius && m.dpr == dpr) {
-            return m;
-        }
-    }
-    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    painter.end();
-
-    CapMask m{size, radius, dpr, pixels.width(), pixels.height(), {}, {}};
-    m.coverage.resize(size_t(m.width) * m.height);
-    for (int y = 0; y < m.height; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = m.width, last = 0;
-        for (int x = 0; x < m.width; ++x) {
-            const uchar a = uchar(qAlpha(row[x]));
-            m.coverage[size_t(y) * m.width + x] = a;
-            if (a == 255) {
-                first = std::min(first, x);
-                last = x + 1;
-            }
-        }
-        m.fullRun.emplace_back(first, std::max(first, last));
-    }
-    masks.push_back(std::move(m));
-    return masks.back();
-}
-
-}  // namespace
 
 ButtonPicture ChooseButtonPicture(const ButtonState& state) {
     if (!state.enabled) {
@@ -100,14 +47,14 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent), captionColor_
 void CPngButton::setSheets(const std::array<const SkinSheet*, 5>& sheets, QPoint sourceOffset) {
     slots_ = sheets;
     sourceOffset_ = sourceOffset;
-    update();
+    lookChanged();
 }
 
 void CPngButton::setSelectionSheets(const SkinSheet* unselected, const SkinSheet* selected) {
     unselectedSheet_ = unselected;
     selectedSheet_ = selected;
     if (selectionMarking_) {
-        update();
+        lookChanged();
     }
 }
 
@@ -117,7 +64,7 @@ void CPngButton::setSelectionMarking(bool on, bool selected) {
     }
     selectionMarking_ = on;
     selected_ = selected;
-    update();
+    lookChanged();
 }
 
 void CPngButton::setCaption(const QString& caption) {
@@ -125,8 +72,9 @@ void CPngButton::setCaption(const QString& caption) {
         return;
     }
     caption_ = caption;
+    captionLayout_.reset();
     updateSpokenText();
-    update();
+    lookChanged();
 }
 
 void CPngButton::updateSpokenText() {
@@ -147,8 +95,8 @@ bool CPngButton::event(QEvent* event) {
     const bool handled = QAbstractButton::event(event);
     // Polishing under the application's style sheet takes the opaque flag
     // away; without it every repaint of a key also repaints the window's
-    // background under it.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+    // background under it. A key drawn by a surface is not opaque.
+    if (!drawnBy_ && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     return handled;
@@ -158,17 +106,18 @@ void CPngButton::setSubCaption(const QString& text) {
     if (text == subCaption_)
         return;
     subCaption_ = text;
-    update();
+    lookChanged();
 }
 
 void CPngButton::setCaptionFont(const QFont& font) {
     captionFont_ = font;
-    update();
+    captionLayout_.reset();
+    lookChanged();
 }
 
 void CPngButton::setCaptionColor(const QColor& color) {
     captionColor_ = color;
-    update();
+    lookChanged();
 }
 
 void CPngButton::setTint(const QColor& color) {
@@ -176,13 +125,13 @@ void CPngButton::setTint(const QColor& color) {
         return;
     }
     tint_ = color;
-    update();
+    lookChanged();
 }
 
 void CPngButton::setTintCornerRadius(qreal radius) {
     tintRadius_ = std::max<qreal>(0, radius);
     if (tint_) {
-        update();
+        lookChanged();
     }
 }
 
@@ -191,7 +140,7 @@ void CPngButton::clearTint() {
         return;
     }
     tint_.reset();
-    update();
+    lookChanged();
 }
 
 ButtonState CPngButton::state() const {
@@ -224,9 +173,31 @@ QSize CPngButton::sizeHint() const {
     return size().isValid() && !size().isEmpty() ? size() : QSize(40, 20);
 }
 
+void CPngButton::setDrawnBy(KeyboardSurface* surface) {
+    drawnBy_ = surface;
+    setAttribute(Qt::WA_OpaquePaintEvent, !surface);
+    setAttribute(Qt::WA_NoSystemBackground, surface != nullptr);
+    update();
+}
+
+void CPngButton::lookChanged() {
+    if (drawnBy_) {
+        drawnBy_->lookChanged(this);
+    } else {
+        update();
+    }
+}
+
 void CPngButton::paintEvent(QPaintEvent*) {
+    if (drawnBy_) {
+        return;
+    }
     QPainter painter(this);
-    const QRect area = rect();
+    paintLook(painter, QPoint(0, 0));
+}
+
+void CPngButton::paintLook(QPainter& painter, QPoint origin) {
+    const QRect area(origin, size());
     const SkinSheet* sheet = sheetFor(currentPicture());
     const bool hasPicture = sheet && !sheet->isNull();
     if (!hasPicture || !QRect(QPoint(0, 0), sheet->logicalSize()).contains(sourceRect())) {
@@ -235,11 +206,11 @@ void CPngButton::paintEvent(QPaintEvent*) {
     if (hasPicture) {
         // Drawing straight from the sheet's device pixels keeps a 2x sheet
         // crisp and needs no per-button copy of the picture.
-        painter.drawPixmap(QRectF(area), sheet->pixmap(), QRectF(sheet->deviceRect(sourceRect())));
+        sheet->draw(painter, QRectF(area), sourceRect());
     }
     if (tint_) {
         if (tintRadius_ > 0) {
-            painter.drawImage(QPoint(0, 0), tintCap());
+            DrawTintCap(painter, area, *tint_, tintRadius_, devicePixelRatioF());
         } else {
             painter.setOpacity(0.5);
             painter.fillRect(area, *tint_);
@@ -258,74 +229,69 @@ void CPngButton::paintEvent(QPaintEvent*) {
         }();
         const QFontMetrics metrics(small, this);
         const int band = metrics.height();
-        const QRect line(2, area.height() - band - 3, area.width() - 4, band);
+        const QRect line(area.x() + 2, area.y() + area.height() - band - 3, area.width() - 4, band);
         painter.setFont(small);
         painter.setPen(isEnabled() ? skin::kAccent : skin::kHint);
         painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
                          metrics.elidedText(subCaption_, Qt::ElideRight, line.width()));
         // The caption sits between a cap's corner label (the G keys' "G1")
         // and the band.
-        captionArea.setTop(area.height() * 3 / 10);
+        captionArea.setTop(area.y() + area.height() * 3 / 10);
         captionArea.setBottom(line.top() + 1);
     }
     if (!caption_.isEmpty()) {
-        painter.setFont(captionFont_);
-        painter.setPen(isEnabled() ? captionColor_ : skin::kHint);
-        painter.drawText(captionArea, Qt::AlignCenter | Qt::TextWordWrap, caption_);
+        drawCaption(painter, captionArea);
     }
     if (keyboardFocus_ && hasFocus()) {
         DrawFocusRing(painter, area);
     }
 }
 
-// The tint at 50 % over the rounded cap, made again only when the colour,
-// the size, the radius or the pixel ratio changed since the last paint. The
-// preview changes the colour of most keys on every tick, so the cap is
-// written straight from the mask's coverage into the same buffer.
-const QImage& CPngButton::tintCap() {
-    const qreal dpr = devicePixelRatioF();
-    if (!tintCap_.isNull() && tintCapColour_ == *tint_ && tintCapSize_ == size() &&
-        tintCapRadius_ == tintRadius_ && tintCap_.devicePixelRatio() == dpr) {
-        return tintCap_;
+// The caption centred in `area`, wrapped at word boundaries to its width,
+// placed line by line as QPainter::drawText places it. The layout is kept
+// until the text, the font or the area's size changes: the preview repaints
+// the G keys' captions on every tick.
+void CPngButton::drawCaption(QPainter& painter, const QRect& area) {
+    painter.setFont(captionFont_);
+    painter.setPen(isEnabled() ? captionColor_ : skin::kHint);
+    if (!captionLayout_ || captionSize_ != area.size()) {
+        const QFont font(captionFont_, painter.device());
+        captionLayout_ = std::make_unique<QTextLayout>(caption_, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        captionLayout_->setTextOption(option);
+        captionLayout_->setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font).leading();
+        qreal height = 0;
+        captionLayout_->beginLayout();
+        for (QTextLine line = captionLayout_->createLine(); line.isValid();
+             line = captionLayout_->createLine()) {
+            line.setLineWidth(area.width());
+            // Lines start on whole pixels.
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+        }
+        captionLayout_->endLayout();
+        captionTop_ = (area.height() - height) / 2;
+        captionSize_ = area.size();
     }
-    const CapMask& mask = CapMaskFor(size(), tintRadius_, dpr);
-    if (tintCap_.width() != mask.width || tintCap_.height() != mask.height) {
-        tintCap_ = QImage(mask.width, mask.height, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < captionLayout_->lineCount(); ++i) {
+        const QTextLine line = captionLayout_->lineAt(i);
+        const qreal left = (area.width() - line.horizontalAdvance()) / 2;
+        line.draw(&painter, QPointF(area.x() + left, area.y() + captionTop_));
     }
-    tintCap_.setDevicePixelRatio(dpr);
-    // Half the colour's own opacity, scaled by the mask's coverage: the full
-    // run of each row is the premultiplied colour itself, and only the
-    // antialiased edge is computed.
-    QColor half = *tint_;
-    half.setAlphaF(0.5f * half.alphaF());
-    const QRgb full = qPremultiply(half.rgba());
-    auto edge = [full](uint a) -> QRgb {
-        return qRgba(int((qRed(full) * a + 127) / 255), int((qGreen(full) * a + 127) / 255),
-                     int((qBlue(full) * a + 127) / 255), int((qAlpha(full) * a + 127) / 255));
-    };
-    for (int y = 0; y < mask.height; ++y) {
-        const uchar* coverage = mask.coverage.data() + size_t(y) * mask.width;
-        QRgb* out = reinterpret_cast<QRgb*>(tintCap_.scanLine(y));
-        const auto [first, last] = mask.fullRun[size_t(y)];
-        for (int x = 0; x < first; ++x) out[x] = edge(coverage[x]);
-        std::fill(out + first, out + last, full);
-        for (int x = last; x < mask.width; ++x) out[x] = edge(coverage[x]);
-    }
-    tintCapColour_ = *tint_;
-    tintCapSize_ = size();
-    tintCapRadius_ = tintRadius_;
-    return tintCap_;
 }
 
 void CPngButton::enterEvent(QEnterEvent* event) {
     hover_ = true;
-    update();
+    lookChanged();
     QAbstractButton::enterEvent(event);
 }
 
 void CPngButton::leaveEvent(QEvent* event) {
     hover_ = false;
-    update();
+    lookChanged();
     QAbstractButton::leaveEvent(event);
 }
 

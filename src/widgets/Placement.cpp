@@ -32,6 +32,32 @@ void PlaceSkinButton(CPngButton* button, const std::string& iniFile, std::string
     }
 }
 
+QRect SkinButtonSourceRect(const std::string& iniFile, std::string_view section,
+                           std::string_view key) {
+    const settings::SkinRect r = settings::ReadSkinRect(iniFile, section, key);
+    return QRect(r.x - 1, r.y - 1, r.width, r.height);
+}
+
+void KeepOnlyWhatButtonsCut(SkinSheets& sheets, const std::vector<int>& indices,
+                            const QList<CPngButton*>& buttons) {
+    const ButtonPicture looks[] = {ButtonPicture::Normal,  ButtonPicture::Hover,
+                                   ButtonPicture::Pressed, ButtonPicture::Disabled,
+                                   ButtonPicture::Checked, ButtonPicture::Unselected,
+                                   ButtonPicture::Selected};
+    for (int index : indices) {
+        std::vector<QRect> cut;
+        for (const CPngButton* button : buttons) {
+            for (ButtonPicture look : looks) {
+                if (button->sheetFor(look) == &sheets[index]) {
+                    cut.push_back(button->sourceRect());
+                    break;
+                }
+            }
+        }
+        sheets.keepOnly(index, cut);
+    }
+}
+
 void PlaceControl(QWidget* control, const std::string& iniFile, std::string_view section,
                   std::string_view key) {
     if (!control) {

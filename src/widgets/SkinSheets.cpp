@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@ SkinSheet::SkinSheet(QPixmap pixmap, qreal scale, QString path)
 }
 
 QSize SkinSheet::logicalSize() const {
+    if (pixmap_.isNull() && !parts_.empty()) {
+        return partsOf_;
+    }
     return QSize(qRound(pixmap_.width() / scale_), qRound(pixmap_.height() / scale_));
 }
 
@@ -24,10 +28,59 @@ QRect SkinSheet::deviceRect(const QRect& logical) const {
 }
 
 QPixmap SkinSheet::cut(const QRect& logical) const {
+    if (pixmap_.isNull() && !parts_.empty()) {
+        QPixmap piece(deviceRect(QRect(QPoint(0, 0), logical.size())).size());
+        piece.setDevicePixelRatio(scale_);
+        piece.fill(Qt::transparent);
+        QPainter painter(&piece);
+        draw(painter, QRectF(QPointF(0, 0), QSizeF(logical.size())), logical);
+        return piece;
+    }
     // QPixmap::copy fills what lies outside the source with transparent pixels.
     QPixmap piece = pixmap_.copy(deviceRect(logical));
     piece.setDevicePixelRatio(scale_);
     return piece;
+}
+
+void SkinSheet::draw(QPainter& painter, const QRectF& target, const QRect& source) const {
+    if (!pixmap_.isNull()) {
+        painter.drawPixmap(target, pixmap_, QRectF(deviceRect(source)));
+        return;
+    }
+    for (const Part& part : parts_) {
+        const QRect overlap = part.logical & source;
+        if (overlap.isEmpty()) {
+            continue;
+        }
+        const QPointF at = target.topLeft() + QPointF(overlap.topLeft() - source.topLeft());
+        painter.drawPixmap(QRectF(at, QSizeF(overlap.size())), part.pixmap,
+                           QRectF(deviceRect(overlap.translated(-part.logical.topLeft()))));
+        if (overlap == source) {
+            return;
+        }
+    }
+}
+
+SkinSheet SkinSheet::keepingOnly(const std::vector<QRect>& rects) const {
+    SkinSheet kept;
+    kept.scale_ = scale_;
+    kept.path_ = path_;
+    kept.partsOf_ = logicalSize();
+    const QRect whole(QPoint(0, 0), kept.partsOf_);
+    for (const QRect& rect : rects) {
+        const QRect inside = rect & whole;
+        bool known = inside.isEmpty();
+        for (const Part& part : kept.parts_) {
+            known = known || part.logical.contains(inside);
+        }
+        if (known) {
+            continue;
+        }
+        QPixmap piece = pixmap_.copy(deviceRect(inside));
+        piece.setDevicePixelRatio(scale_);
+        kept.parts_.push_back(Part{inside, std::move(piece)});
+    }
+    return kept;
 }
 
 QString DoubleResolutionName(const QString& fileName) {
@@ -126,6 +179,26 @@ SkinSheets SkinSheets::loadOrExit(const QString& skinFolder, const QStringList& 
     return std::move(*sheets);
 }
 
+SkinSheets SkinSheets::loadPartsOrExit(const QString& skinFolder, const QStringList& fileNames,
+                                       qreal devicePixelRatio,
+                                       const std::vector<std::vector<QRect>>& keep) {
+    auto entries = std::make_shared<std::vector<Entry>>();
+    entries->reserve(fileNames.size());
+    for (int i = 0; i < fileNames.size(); ++i) {
+        const QString& name = fileNames[i];
+        auto sheet = LoadSkinPicture(skinFolder, name, devicePixelRatio);
+        if (!sheet) {
+            ExitForMissingSkinPicture(SkinPath(skinFolder, name));
+        }
+        const std::vector<QRect> none;
+        entries->push_back(
+            Entry{name, sheet->keepingOnly(size_t(i) < keep.size() ? keep[i] : none)});
+    }
+    SkinSheets sheets;
+    sheets.entries_ = std::move(entries);
+    return sheets;
+}
+
 namespace {
 const SkinSheet& EmptySheet() {
     static const SkinSheet empty;
@@ -153,6 +226,13 @@ const SkinSheet& SkinSheets::byName(const QString& fileName) const {
 
 int SkinSheets::size() const {
     return entries_ ? static_cast<int>(entries_->size()) : 0;
+}
+
+void SkinSheets::keepOnly(int index, const std::vector<QRect>& rects) {
+    if (entries_ && index >= 0 && index < size()) {
+        SkinSheet& sheet = (*entries_)[size_t(index)].sheet;
+        sheet = sheet.keepingOnly(rects);
+    }
 }
 
 }  // namespace widgets

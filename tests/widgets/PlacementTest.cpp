@@ -1,3 +1,4 @@
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -5,6 +6,7 @@
 #include "TestClasses.h"
 #include "widgets/CPngButton.h"
 #include "widgets/Placement.h"
+#include "widgets/SkinSheets.h"
 
 using namespace widgets;
 using widgets::test::CoordinateSheet;
@@ -84,6 +86,44 @@ class PlacementTest : public QObject {
         const QImage image = button.grab().toImage();
         QCOMPARE(image.pixel(0, 0), qRgb(99, 49, 1));
         QCOMPARE(image.pixel(39, 19), qRgb(138, 68, 1));
+    }
+
+    // Sheets cut down to what their buttons show draw each button as before,
+    // in every look; a sheet no button uses keeps nothing.
+    void sheetsKeepWhatButtonsCut() {
+        PlacementFixture f;
+        f.folder.save("normal.bmp", CoordinateSheet(200, 100, 1));
+        f.folder.save("hover.bmp", CoordinateSheet(200, 100, 2));
+        f.folder.save("unused.bmp", CoordinateSheet(200, 100, 3));
+        SkinSheets sheets =
+            SkinSheets::loadOrExit(f.folder.path(), {"normal.bmp", "hover.bmp", "unused.bmp"}, 1);
+        QWidget window;
+        auto* profiles = new CPngButton(&window);
+        auto* full = new CPngButton(&window);
+        for (auto [button, key] : {std::pair{profiles, "FUNC_PROFILES"}, {full, "CONTROL_FULL"}})
+            PlaceSkinButton(button, f.ini(), kButtonInfoSection, key,
+                            {&sheets[0], &sheets[1], &sheets[0], &sheets[0], &sheets[0]});
+        auto looks = [&] {
+            std::vector<QImage> images;
+            for (CPngButton* button : {profiles, full}) {
+                for (bool hover : {false, true}) {
+                    QEvent change(hover ? QEvent::Enter : QEvent::Leave);
+                    if (hover) {
+                        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+                        QCoreApplication::sendEvent(button, &enter);
+                    } else {
+                        QCoreApplication::sendEvent(button, &change);
+                    }
+                    images.push_back(button->grab().toImage());
+                }
+            }
+            return images;
+        };
+        const std::vector<QImage> before = looks();
+        KeepOnlyWhatButtonsCut(sheets, {0, 1, 2}, window.findChildren<CPngButton*>());
+        QVERIFY(sheets[1].pixmap().isNull());
+        QVERIFY(sheets[2].isNull());
+        QVERIFY(looks() == before);
     }
 
     // Plain controls take whatever numbers the value gives; the missing ones

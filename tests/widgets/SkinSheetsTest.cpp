@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 
@@ -51,6 +52,37 @@ class SkinSheetsTest : public QObject {
         SkinSheets copy = *sheets;
         sheets.reset();
         QCOMPARE(&copy[0], first);
+    }
+
+    // A sheet keeping parts draws inside them the very pixels of the whole
+    // sheet (a button partly outside the picture included), keeps its size,
+    // and holds no more than the parts; what lies in no part is not drawn.
+    void keepsOnlyTheParts() {
+        SkinFolder folder;
+        folder.save("a.bmp", CoordinateSheet(200, 100, 7));
+        folder.save("b.bmp", CoordinateSheet(200, 100, 8));
+        const std::vector<QRect> cut = {{10, 10, 40, 20}, {12, 12, 10, 10}, {180, 90, 40, 20}};
+        const SkinSheets sheets =
+            SkinSheets::loadPartsOrExit(folder.path(), {"a.bmp", "b.bmp"}, 1, {cut});
+        const SkinSheet& kept = sheets[0];
+        QVERIFY(kept.pixmap().isNull());
+        QCOMPARE(kept.logicalSize(), QSize(200, 100));
+        QVERIFY(sheets[1].isNull());  // no rectangle asked for
+        const SkinSheet whole(QPixmap::fromImage(CoordinateSheet(200, 100, 7)), 1, {});
+        auto drawn = [](const SkinSheet& sheet, const QRect& source) {
+            QImage image(source.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            sheet.draw(painter, QRectF(QPointF(0, 0), QSizeF(source.size())), source);
+            painter.end();
+            return image;
+        };
+        for (const QRect& source :
+             {QRect(10, 10, 40, 20), QRect(15, 12, 5, 5), QRect(180, 90, 40, 20)}) {
+            QCOMPARE(drawn(kept, source), drawn(whole, source));
+        }
+        QCOMPARE(drawn(kept, QRect(100, 50, 4, 4)).pixel(1, 1), qRgb(0, 0, 0));
+        QCOMPARE(kept.cut(QRect(10, 10, 40, 20)).toImage().pixel(3, 4), qRgb(13, 14, 7));
     }
 
     // The 2x variant is taken only above ratio 1 and only when it exists.

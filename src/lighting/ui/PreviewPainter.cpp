@@ -1,15 +1,32 @@
 // PreviewPainter.cpp - drawing the preview engine's frames on the key buttons.
 #include "lighting/ui/PreviewPainter.h"
 
+#include <cstdlib>
+
 #include "lighting/ButtonRef.h"
 #include "widgets/CPngButton.h"
 
 namespace lighting::ui {
 
+namespace {
+
+// KEYTUNE_PREVIEW_LAST_TICK=N holds the picture of the N-th tick: every later
+// tick leaves the keys as they are. Screenshots of an animated mode then show
+// the same frame in every run, so two builds can be compared pixel for pixel.
+int LastTickFromEnvironment() {
+    const char* value = std::getenv("KEYTUNE_PREVIEW_LAST_TICK");
+    return value && *value ? std::atoi(value) : 0;
+}
+
+}  // namespace
+
 PreviewPainter::PreviewPainter(ButtonLookup buttons, std::unique_ptr<PreviewRandom> random)
     : buttons_(std::move(buttons)), engine_(std::move(random)) {}
 
 void PreviewPainter::Tick(const PreviewInput& input) {
+    static const int lastTick = LastTickFromEnvironment();
+    if (lastTick > 0 && ticks_ >= lastTick)
+        return;
     ++ticks_;
     lastChanged_ = 0;
     const PreviewFrame& frame = engine_.PreviewTick(input);

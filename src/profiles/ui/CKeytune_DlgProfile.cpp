@@ -179,12 +179,17 @@ void CKeytune_DlgProfile::initialiseSkin() {
     if (sheets_)
         return;
     // The three pictures are loaded once per run; a missing one ends the
-    // program, as a broken installation cannot draw the dialog.
-    sheets_ = widgets::SkinSheets::loadOrExit(
+    // program, as a broken installation cannot draw the dialog. Of each only
+    // the buttons' rectangles are kept (the background is loaded apart).
+    std::vector<QRect> cut;
+    for (const Button& b : buttons_)
+        cut.push_back(
+            widgets::SkinButtonSourceRect(skinIniFile_, widgets::kButtonInfoSection, b.skinKey));
+    sheets_ = widgets::SkinSheets::loadPartsOrExit(
         skinFolder_,
         {QStringLiteral("Profile_normal.jpg"), QStringLiteral("Profile_over.jpg"),
          QStringLiteral("Profile_down.jpg")},
-        devicePixelRatioF());
+        devicePixelRatioF(), {cut, cut, cut});
     InitSkinnedWindow(skinIniFile_, skinFolder_);
     const widgets::SkinSheets& s = *sheets_;
     // Normal, hover, pressed, disabled (the pressed picture), checked.

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "DialogPosition.h"
 #include "KeyAssignment.h"
@@ -46,36 +47,44 @@ const QStringList kSheetFiles = {
 };
 enum class Set { Key, Macro, Macro2, Media, Function };
 
-// Slots normal, hover, pressed, disabled, checked of each set; the checked
-// look (the tab of the current page) is the pressed picture.
-std::array<const SkinSheet*, 5> Slots(const widgets::SkinSheets& s, Set set) {
-    auto pick = [&](int n, int o, int d, int x) {
-        return std::array<const SkinSheet*, 5>{&s[n], &s[o], &s[d], &s[x], &s[d]};
-    };
+// The sheets (indices into kSheetFiles) of the slots normal, hover,
+// pressed, disabled and checked of each set; the checked look (the tab of
+// the current page) is the pressed picture.
+std::array<int, 5> SlotSheets(Set set) {
     switch (set) {
         case Set::Key:
-            return pick(0, 1, 2, 0);
+            return {0, 1, 2, 0, 2};
         case Set::Macro:
-            return pick(3, 4, 5, 6);
+            return {3, 4, 5, 6, 5};
         case Set::Macro2:
-            return pick(7, 8, 9, 10);
+            return {7, 8, 9, 10, 9};
         case Set::Media:
-            return pick(11, 12, 13, 11);
+            return {11, 12, 13, 11, 13};
         case Set::Function:
-            return pick(14, 15, 16, 14);
+            return {14, 15, 16, 14, 16};
     }
     return {};
 }
 
-// The sets are loaded once per run and skin folder; a missing picture ends
-// the program.
-const widgets::SkinSheets& SheetsFor(const QString& skinFolder) {
-    static std::map<QString, widgets::SkinSheets> loaded;
-    auto it = loaded.find(skinFolder);
+std::array<const SkinSheet*, 5> Slots(const widgets::SkinSheets& s, Set set) {
+    const std::array<int, 5> n = SlotSheets(set);
+    return {&s[n[0]], &s[n[1]], &s[n[2]], &s[n[3]], &s[n[4]]};
+}
+
+std::vector<std::vector<QRect>> PartsCut(const std::string& iniFile);
+
+// The sets are loaded once per run, skin folder and pixel ratio; a missing
+// picture ends the program. Of each sheet only the rectangles the dialog's
+// controls cut from it are kept: the sheets are dialog-sized, the buttons small.
+const widgets::SkinSheets& SheetsFor(const QString& skinFolder, const std::string& iniFile,
+                                     qreal devicePixelRatio) {
+    static std::map<std::pair<QString, qreal>, widgets::SkinSheets> loaded;
+    const std::pair<QString, qreal> key{skinFolder, devicePixelRatio};
+    auto it = loaded.find(key);
     if (it == loaded.end())
         it = loaded
-                 .emplace(skinFolder, widgets::SkinSheets::loadOrExit(skinFolder, kSheetFiles,
-                                                                      qApp->devicePixelRatio()))
+                 .emplace(key, widgets::SkinSheets::loadPartsOrExit(
+                                   skinFolder, kSheetFiles, devicePixelRatio, PartsCut(iniFile)))
                  .first;
     return it->second;
 }
@@ -127,6 +136,35 @@ constexpr Placed kPlainControls[] = {
     {kMouseLabel, "FUNC_KEY_RADIO_MOU_STATIC"},
     {kMouseList, "FUNC_KEY_COMBO_MOU"},
 };
+
+// The buttons that take the second macro set's pictures on the macro page.
+constexpr Placed kRetintedButtons[] = {{kTabKey, "CONTROL_KEY"},
+                                       {kTabMedia, "CONTROL_MEDIA"},
+                                       {kTabFunction, "CONTROL_FUNCTION"},
+                                       {kTitle, "CONTROL_TITLE"},
+                                       {kClear, "CONTROL_CLEAR"}};
+
+// What each sheet's controls cut from it: every look of a button from the
+// sheets of its set, and of the page picture (which takes neither the
+// pointer nor a press) the normal and the disabled look of each page's set.
+std::vector<std::vector<QRect>> PartsCut(const std::string& iniFile) {
+    std::vector<std::vector<QRect>> parts(size_t(kSheetFiles.size()));
+    auto keep = [&](Set set, const char* key, bool everyLook) {
+        const QRect cut = widgets::SkinButtonSourceRect(iniFile, widgets::kButtonInfoSection, key);
+        const std::array<int, 5> n = SlotSheets(set);
+        for (int slot = 0; slot < 5; ++slot)
+            if (everyLook || slot == 0 || slot == 3)
+                parts[size_t(n[size_t(slot)])].push_back(cut);
+    };
+    for (const Placed& p : kKeySetButtons)
+        if (p.id != kPagePicture)
+            keep(Set::Key, p.skinKey, true);
+    for (const Placed& p : kMacroSetButtons) keep(Set::Macro, p.skinKey, true);
+    for (const Placed& p : kRetintedButtons) keep(Set::Macro2, p.skinKey, true);
+    for (Set page : {Set::Key, Set::Macro, Set::Media, Set::Function})
+        keep(page, "CONTROL_MASK", false);
+    return parts;
+}
 
 // Which controls each page shows.
 constexpr int kMacroPageControls[] = {
@@ -367,7 +405,7 @@ int Keytune_DlgComposite::showForButton(int controlId) {
 void Keytune_DlgComposite::initialise() {
     ++openCount_;
     if (sheets_.size() == 0) {
-        sheets_ = SheetsFor(skinFolder_);
+        sheets_ = SheetsFor(skinFolder_, iniFile_, devicePixelRatioF());
         if (!InitSkinnedWindow(iniFile_, skinFolder_)) {
             const settings::SkinScreen picture = settings::ReadSkinScreen(iniFile_);
             widgets::ExitForMissingSkinPicture(skinFolder_ + "/" +
@@ -535,13 +573,8 @@ void Keytune_DlgComposite::showPage(bool loading) {
     widgets::PlaceSkinButton(button(kPagePicture), iniFile_, widgets::kButtonInfoSection,
                              "CONTROL_MASK", Slots(sheets_, picture));
     const Set tabs = page_ == kPageMacro ? Set::Macro2 : Set::Key;
-    const std::pair<int, const char*> retinted[] = {{kTabKey, "CONTROL_KEY"},
-                                                    {kTabMedia, "CONTROL_MEDIA"},
-                                                    {kTabFunction, "CONTROL_FUNCTION"},
-                                                    {kTitle, "CONTROL_TITLE"},
-                                                    {kClear, "CONTROL_CLEAR"}};
-    for (const auto& [id, key] : retinted)
-        widgets::PlaceSkinButton(button(id), iniFile_, widgets::kButtonInfoSection, key,
+    for (const Placed& p : kRetintedButtons)
+        widgets::PlaceSkinButton(button(p.id), iniFile_, widgets::kButtonInfoSection, p.skinKey,
                                  Slots(sheets_, tabs));
 
     auto show = [this](auto&& ids, bool on) {

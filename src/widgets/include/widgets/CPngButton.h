@@ -7,13 +7,18 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
+#include <QTextLayout>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "widgets/SkinSheets.h"
 
 namespace widgets {
+
+class KeyboardSurface;
 
 // Which picture a skinned button shows.
 enum class ButtonPicture {
@@ -90,6 +95,14 @@ class CPngButton : public QAbstractButton {
 
     QSize sizeHint() const override;
 
+    // Draws the button's look (picture, tint, captions, focus ring) with its
+    // top-left corner at `origin` of the painter's device.
+    void paintLook(QPainter& painter, QPoint origin);
+    // A surface that draws this button with its neighbours (null: the button
+    // paints itself). While one draws it, the button paints nothing and is
+    // no longer opaque, so the surface below it shows.
+    void setDrawnBy(KeyboardSurface* surface);
+
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +114,10 @@ class CPngButton : public QAbstractButton {
 
   private:
     void updateSpokenText();
+    // Asks for a repaint of the look: from the surface that draws the
+    // button, or from Qt.
+    void lookChanged();
+    void drawCaption(QPainter& painter, const QRect& area);
 
     std::array<const SkinSheet*, 5> slots_{};
     const SkinSheet* unselectedSheet_ = nullptr;
@@ -116,12 +133,11 @@ class CPngButton : public QAbstractButton {
     QColor captionColor_;
     std::optional<QColor> tint_;
     qreal tintRadius_ = 5;
-    // The tinted cap as last painted, and what it was made for.
-    const QImage& tintCap();
-    QImage tintCap_;
-    QColor tintCapColour_;
-    QSize tintCapSize_;
-    qreal tintCapRadius_ = 0;
+    QPointer<KeyboardSurface> drawnBy_;
+    // The caption laid out once for its font and area, not on every paint.
+    std::unique_ptr<QTextLayout> captionLayout_;
+    QSize captionSize_;
+    qreal captionTop_ = 0;
 };
 
 }  // namespace widgets

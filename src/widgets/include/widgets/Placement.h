@@ -4,9 +4,14 @@
 // reads as 1,1,1,1, and a value with fewer numbers sets only those it gives.
 #pragma once
 
+#include <QRect>
+
+#include <QList>
+
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -14,6 +19,7 @@ namespace widgets {
 
 class CPngButton;
 class SkinSheet;
+class SkinSheets;
 
 // The section of control rectangles and the section of arrow picture offsets.
 inline constexpr std::string_view kButtonInfoSection = "BUTTONINFO";
@@ -24,6 +30,17 @@ inline constexpr std::string_view kButtonInfo2Section = "BUTTONINFO2";
 // absent key reads as), whatever its size.
 void PlaceSkinButton(CPngButton* button, const std::string& iniFile, std::string_view section,
                      std::string_view key, const std::array<const SkinSheet*, 5>& sheets);
+
+// The logical rectangle a button placed by PlaceSkinButton at `key` cuts
+// from its sheets: the button's size, one pixel up and to the left of it.
+QRect SkinButtonSourceRect(const std::string& iniFile, std::string_view section,
+                           std::string_view key);
+
+// Keeps of the sheets `indices` only the rectangles that `buttons` cut from
+// them in any of their looks: a window-sized hover, pressed or disabled
+// picture of which the buttons show small pieces.
+void KeepOnlyWhatButtonsCut(SkinSheets& sheets, const std::vector<int>& indices,
+                            const QList<CPngButton*>& buttons);
 
 // Moves and sizes a plain control (label, list, edit field, slider, picture).
 void PlaceControl(QWidget* control, const std::string& iniFile, std::string_view section,

@@ -10,23 +10,38 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace widgets {
 
 // One loaded picture, kept as a pixmap in the display's format. A picture
 // loaded from its "@2x" variant has scale 2: its pixmap carries device pixel
 // ratio 2, and every rectangle given to it is in logical (1x) pixels.
+//
+// A sheet may keep only the rectangles its window's controls cut from it
+// (keepingOnly): a dialog-sized picture of which the buttons show a few
+// small pieces then costs the pieces' memory only.
 class SkinSheet {
   public:
     SkinSheet() = default;
     SkinSheet(QPixmap pixmap, qreal scale, QString path);
 
+    // The whole picture; null for a sheet that keeps only parts.
     const QPixmap& pixmap() const { return pixmap_; }
     qreal scale() const { return scale_; }
     // The file the picture came from ("" for an empty sheet).
     const QString& path() const { return path_; }
-    bool isNull() const { return pixmap_.isNull(); }
-    // Size in logical pixels.
+    bool isNull() const { return pixmap_.isNull() && parts_.empty(); }
+    // Size in logical pixels (of the whole picture, also when only parts are kept).
     QSize logicalSize() const;
+
+    // Draws the logical rectangle `source` into `target` (of the same
+    // logical size). Of a sheet that keeps parts, what lies in no part is
+    // not drawn.
+    void draw(QPainter& painter, const QRectF& target, const QRect& source) const;
+    // The same picture keeping only these logical rectangles (each clipped
+    // to the picture); drawing inside them gives the very same pixels.
+    SkinSheet keepingOnly(const std::vector<QRect>& rects) const;
 
     // The logical rectangle, cut at scaled offsets; parts outside the picture
     // stay transparent. The result carries the sheet's device pixel ratio.
@@ -35,9 +50,16 @@ class SkinSheet {
     QRect deviceRect(const QRect& logical) const;
 
   private:
+    struct Part {
+        QRect logical;
+        QPixmap pixmap;
+    };
+
     QPixmap pixmap_;
     qreal scale_ = 1;
     QString path_;
+    QSize partsOf_;  // the whole picture's logical size, when parts are kept
+    std::vector<Part> parts_;
 };
 
 // The file name of a picture's double-resolution variant:
@@ -69,6 +91,12 @@ class SkinSheets {
     // failedPath (when given) receives the full path of the first failure.
     static std::optional<SkinSheets> load(const QString& skinFolder, const QStringList& fileNames,
                                           qreal devicePixelRatio, QString* failedPath = nullptr);
+    // Loads every file and keeps of sheet i only the rectangles keep[i]
+    // (none when keep has no entry i): one whole picture is in memory at a
+    // time. Ends the process as loadOrExit does when a file fails.
+    static SkinSheets loadPartsOrExit(const QString& skinFolder, const QStringList& fileNames,
+                                      qreal devicePixelRatio,
+                                      const std::vector<std::vector<QRect>>& keep);
 
     // Sheets in the order of fileNames. An index out of range or an unknown
     // name gives an empty sheet.
@@ -76,12 +104,17 @@ class SkinSheets {
     const SkinSheet& byName(const QString& fileName) const;
     int size() const;
 
+    // Keeps of sheet `index` only these logical rectangles, in this object
+    // and every copy. References to the sheet stay valid and draw the same
+    // pixels inside the rectangles.
+    void keepOnly(int index, const std::vector<QRect>& rects);
+
   private:
     struct Entry {
         QString fileName;
         SkinSheet sheet;
     };
-    std::shared_ptr<const std::vector<Entry>> entries_;
+    std::shared_ptr<std::vector<Entry>> entries_;
 };
 
 }  // namespace widgets
