@@ -24,6 +24,9 @@ constexpr const char* kBusy = "io.github.keytune.Keytune1.Error.Busy";
 constexpr const char* kInvalidArgument = "io.github.keytune.Keytune1.Error.InvalidArgument";
 constexpr const char* kWriteFailed = "io.github.keytune.Keytune1.Error.WriteFailed";
 constexpr const char* kPendingChanges = "io.github.keytune.Keytune1.Error.PendingChanges";
+// A call waits this long at most for the keyboard to be read (then it is
+// answered Busy), well within a caller's default time-out of 25 s.
+constexpr qint64 kLongestWaitMs = 20000;
 
 // The panel's colour and multi-colour controls write the FY group in these
 // modes and the HX group in all others.
@@ -132,6 +135,11 @@ class Unattended {
 
 BusService::BusService(CKeytuneDlg& window) : window_(window) {
     connect(&window, &CKeytuneDlg::stateChanged, this, &BusService::schedulePublish);
+    // Waiting calls run when the reading ends; the window says when its
+    // part ends, the connection's last step (the keyboard counted as
+    // attached) is looked for while calls wait, and only then.
+    deferredCheck_.setInterval(100);
+    connect(&deferredCheck_, &QTimer::timeout, this, &BusService::runDeferred);
     // Every write of the key configuration, the lighting or the current
     // profile, by this program or another, passes through the journal.
     connect(&window.journalWatch_, &QFileSystemWatcher::fileChanged, this,
@@ -268,6 +276,7 @@ void BusService::schedulePublish() {
     QTimer::singleShot(0, this, [this] {
         publishScheduled_ = false;
         publishChanges();
+        runDeferred();
     });
 }
 
@@ -293,8 +302,62 @@ void BusService::publishChanges() {
 
 // --- Methods --------------------------------------------------------------------
 
+void BusService::answer(std::function<void()> action) {
+    setDelayedReply(true);
+    Call call{message(), std::move(action)};
+    // A call that comes while the keyboard is being read (the call that
+    // started Keytune, say) is answered once the reading is done.
+    if (keyboardBeingRead()) {
+        if (deferred_.empty()) {
+            waitingSince_.start();
+            deferredCheck_.start();
+        }
+        deferred_.push_back(std::move(call));
+        return;
+    }
+    run(call);
+}
+
+bool BusService::keyboardBeingRead() const {
+    if (window_.arrivalRunning_ || window_.readingState_)
+        return true;
+    // Attached (the library counts it) and not read yet: the window takes
+    // the keyboard as attached only once its arrival reads are done.
+    if (!window_.link_ || window_.link_->state().lastDeviceCount > 0)
+        return false;
+    const device::HidServApi& api = window_.link_->transport().api();
+    return api.RequestGetDeviceCount &&
+           api.RequestGetDeviceCount(device::controlSelector().data(), 0, 0, 0) > 0;
+}
+
+void BusService::run(Call& call) {
+    // A call answered inside another's long write (it is refused as Busy)
+    // must not take the outer call's place.
+    const QDBusMessage outer = current_;
+    const bool outerFailed = failed_;
+    current_ = call.message;
+    failed_ = false;
+    call.action();
+    if (!failed_)
+        QDBusConnection::sessionBus().send(current_.createReply());
+    current_ = outer;
+    failed_ = outerFailed;
+}
+
+void BusService::runDeferred() {
+    if (deferred_.empty() || (keyboardBeingRead() && waitingSince_.elapsed() < kLongestWaitMs))
+        return;
+    deferredCheck_.stop();
+    std::vector<Call> calls;
+    calls.swap(deferred_);
+    for (Call& call : calls) run(call);
+}
+
 bool BusService::fail(const char* error, const QString& message) {
-    sendErrorReply(QString::fromLatin1(error), message);
+    if (!failed_)
+        QDBusConnection::sessionBus().send(
+            current_.createErrorReply(QString::fromLatin1(error), message));
+    failed_ = true;
     return false;
 }
 
@@ -311,10 +374,14 @@ bool BusService::mayAct(bool needsKeyboard) {
 }
 
 void BusService::SwitchProfile(int profile) {
-    SwitchProfileWithOptions(profile, {});
+    answer([this, profile] { switchProfile(profile, {}); });
 }
 
 void BusService::SwitchProfileWithOptions(int profile, const QVariantMap& options) {
+    answer([this, profile, options] { switchProfile(profile, options); });
+}
+
+void BusService::switchProfile(int profile, const QVariantMap& options) {
     if (profile < 0 || profile > 2) {
         fail(kInvalidArgument, QStringLiteral("profile %1: profiles are 0, 1 and 2").arg(profile));
         return;
@@ -346,153 +413,170 @@ void BusService::SwitchProfileWithOptions(int profile, const QVariantMap& option
 }
 
 void BusService::SetLighting(const QVariantMap& values) {
-    LightingRequest request;
-    const QString wrong = parseLighting(values, request);
-    if (!wrong.isEmpty()) {
-        fail(kInvalidArgument, wrong);
-        return;
-    }
-    if (!mayAct(true))
-        return;
-    lighting::Lighting& lighting = *window_.lighting_;
-    const int shown = device::currentProfileIndex();
-    const int profile = request.profile.value_or(shown);
-    int result = device::RESULT_OK;
-    Unattended unattended(window_.prompts_);
-    window_.runLongWrite([&] {
-        // Another profile's lighting is read, written and left; the shown
-        // profile's is read again afterwards.
-        if (profile != shown) {
-            device::setCurrentProfileIndex(profile);
-            if (lighting.ReadLighting() != 0 || !lighting.StateRead())
-                result = lighting.ReadResult() != device::RESULT_OK ? lighting.ReadResult()
-                                                                    : device::RESULT_STATE_UNREAD;
+    answer([this, values] {
+        LightingRequest request;
+        const QString wrong = parseLighting(values, request);
+        if (!wrong.isEmpty()) {
+            fail(kInvalidArgument, wrong);
+            return;
         }
-        const lighting::LightingState& state = lighting.state();
-        auto step = [&](const auto& value, const auto& write) {
-            if (result == device::RESULT_OK && value)
-                result = write(*value);
-        };
-        step(request.mode, [&](int mode) { return lighting.SelectMode(mode); });
-        step(request.brightness, [&](int at) { return lighting.MoveBrightnessSlider(at); });
-        step(request.speed, [&](int at) { return lighting.MoveSpeedSlider(at); });
-        step(request.direction, [&](uint8_t to) { return lighting.SetDirection(to); });
-        step(request.colour, [&](lighting::Colour colour) {
-            return usesFYGroup(state.mode) ? lighting.PickColourFY(colour)
-                                           : lighting.PickColourHX(colour);
+        if (!mayAct(true))
+            return;
+        lighting::Lighting& lighting = *window_.lighting_;
+        const int shown = device::currentProfileIndex();
+        const int profile = request.profile.value_or(shown);
+        int result = device::RESULT_OK;
+        Unattended unattended(window_.prompts_);
+        window_.runLongWrite([&] {
+            // Another profile's lighting is read, written and left; the shown
+            // profile's is read again afterwards.
+            if (profile != shown) {
+                device::setCurrentProfileIndex(profile);
+                if (lighting.ReadLighting() != 0 || !lighting.StateRead())
+                    result = lighting.ReadResult() != device::RESULT_OK
+                                 ? lighting.ReadResult()
+                                 : device::RESULT_STATE_UNREAD;
+            }
+            const lighting::LightingState& state = lighting.state();
+            auto step = [&](const auto& value, const auto& write) {
+                if (result == device::RESULT_OK && value)
+                    result = write(*value);
+            };
+            step(request.mode, [&](int mode) { return lighting.SelectMode(mode); });
+            step(request.brightness, [&](int at) { return lighting.MoveBrightnessSlider(at); });
+            step(request.speed, [&](int at) { return lighting.MoveSpeedSlider(at); });
+            step(request.direction, [&](uint8_t to) { return lighting.SetDirection(to); });
+            step(request.colour, [&](lighting::Colour colour) {
+                return usesFYGroup(state.mode) ? lighting.PickColourFY(colour)
+                                               : lighting.PickColourHX(colour);
+            });
+            step(request.multiColour, [&](bool on) {
+                // The panel's switch toggles; a call toggles only when needed.
+                if (state.multiColourHX == on)
+                    return int(device::RESULT_OK);
+                return usesFYGroup(state.mode) ? lighting.ToggleMultiColourFY()
+                                               : lighting.ToggleMultiColourHX();
+            });
+            if (profile != shown)
+                device::setCurrentProfileIndex(shown);
         });
-        step(request.multiColour, [&](bool on) {
-            // The panel's switch toggles; a call toggles only when needed.
-            if (state.multiColourHX == on)
-                return int(device::RESULT_OK);
-            return usesFYGroup(state.mode) ? lighting.ToggleMultiColourFY()
-                                           : lighting.ToggleMultiColourHX();
-        });
-        if (profile != shown)
-            device::setCurrentProfileIndex(shown);
+        if (window_.ended_)
+            return;
+        // The panel, the preview and the report rate show the keyboard again.
+        window_.readLighting(CKeytuneDlg::LightingRead::Again);
+        if (result != device::RESULT_OK)
+            fail(result == device::RESULT_BUSY ? kBusy : kWriteFailed,
+                 QString::fromUtf8(device::resultReason(result)));
+        schedulePublish();
     });
-    if (window_.ended_)
-        return;
-    // The panel, the preview and the report rate show the keyboard again.
-    window_.readLighting(CKeytuneDlg::LightingRead::Again);
-    if (result != device::RESULT_OK)
-        fail(result == device::RESULT_BUSY ? kBusy : kWriteFailed,
-             QString::fromUtf8(device::resultReason(result)));
-    schedulePublish();
 }
 
 void BusService::SetReportRate(int rate) {
-    if (rate < 0 || rate > 3) {
-        fail(kInvalidArgument, QStringLiteral("report rate %1: rates are 0 to 3").arg(rate));
-        return;
-    }
-    if (!mayAct(true))
-        return;
-    int result = device::RESULT_OK;
-    window_.showReportRate(rate);
-    window_.runLongWrite([&] { result = window_.lighting_->ClickReportRate(rate); });
-    if (result != device::RESULT_OK && !window_.ended_) {
-        window_.readLighting(CKeytuneDlg::LightingRead::Again);
-        fail(result == device::RESULT_BUSY ? kBusy : kWriteFailed,
-             QString::fromUtf8(device::resultReason(result)));
-    }
-    schedulePublish();
+    answer([this, rate] {
+        if (rate < 0 || rate > 3) {
+            fail(kInvalidArgument, QStringLiteral("report rate %1: rates are 0 to 3").arg(rate));
+            return;
+        }
+        if (!mayAct(true))
+            return;
+        int result = device::RESULT_OK;
+        window_.showReportRate(rate);
+        window_.runLongWrite([&] { result = window_.lighting_->ClickReportRate(rate); });
+        if (result != device::RESULT_OK && !window_.ended_) {
+            window_.readLighting(CKeytuneDlg::LightingRead::Again);
+            fail(result == device::RESULT_BUSY ? kBusy : kWriteFailed,
+                 QString::fromUtf8(device::resultReason(result)));
+        }
+        schedulePublish();
+    });
 }
 
 void BusService::ImportProfileFile(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.isAbsolute() || !file.isFile() || !file.isReadable()) {
-        fail(kInvalidArgument,
-             QStringLiteral("%1: not a readable file (give the whole path)").arg(path));
-        return;
-    }
-    if (!mayAct(true))
-        return;
-    Unattended unattended(window_.prompts_);
-    bool written = false;
-    window_.runLongWrite([&] {
-        written = profiles::ImportProfileFile(*window_.session_,
-                                              std::filesystem::path(path.toStdString()));
+    answer([this, path] {
+        const QFileInfo file(path);
+        if (!file.isAbsolute() || !file.isFile() || !file.isReadable()) {
+            fail(kInvalidArgument,
+                 QStringLiteral("%1: not a readable file (give the whole path)").arg(path));
+            return;
+        }
+        if (!mayAct(true))
+            return;
+        Unattended unattended(window_.prompts_);
+        bool written = false;
+        window_.runLongWrite([&] {
+            written = profiles::ImportProfileFile(*window_.session_,
+                                                  std::filesystem::path(path.toStdString()));
+        });
+        if (window_.ended_)
+            return;
+        window_.keyButtons_->ShowProfileAssignments();
+        if (!written) {
+            const QString said = unattended.said();
+            fail(kWriteFailed, said.isEmpty() ? path + QStringLiteral(" was not written") : said);
+        }
+        schedulePublish();
     });
-    if (window_.ended_)
-        return;
-    window_.keyButtons_->ShowProfileAssignments();
-    if (!written) {
-        const QString said = unattended.said();
-        fail(kWriteFailed, said.isEmpty() ? path + QStringLiteral(" was not written") : said);
-    }
-    schedulePublish();
 }
 
 void BusService::ExportProfileFile(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.isAbsolute() || !QFileInfo(file.absolutePath()).isDir() ||
-        (file.exists() && !file.isFile())) {
-        fail(
-            kInvalidArgument,
-            QStringLiteral("%1: not a file in an existing folder (give the whole path)").arg(path));
-        return;
-    }
-    if (!mayAct(true))
-        return;
-    Unattended unattended(window_.prompts_);
-    if (!profiles::ExportProfileFile(*window_.session_,
-                                     std::filesystem::path(path.toStdString()))) {
-        const QString said = unattended.said();
-        fail(kWriteFailed, said.isEmpty() ? path + QStringLiteral(" was not written") : said);
-    }
+    answer([this, path] {
+        const QFileInfo file(path);
+        if (!file.isAbsolute() || !QFileInfo(file.absolutePath()).isDir() ||
+            (file.exists() && !file.isFile())) {
+            fail(kInvalidArgument,
+                 QStringLiteral("%1: not a file in an existing folder (give the whole path)")
+                     .arg(path));
+            return;
+        }
+        if (!mayAct(true))
+            return;
+        Unattended unattended(window_.prompts_);
+        if (!profiles::ExportProfileFile(*window_.session_,
+                                         std::filesystem::path(path.toStdString()))) {
+            const QString said = unattended.said();
+            fail(kWriteFailed, said.isEmpty() ? path + QStringLiteral(" was not written") : said);
+        }
+    });
 }
 
 void BusService::Apply() {
-    if (!mayAct(true))
-        return;
-    if (!window_.pendingChanges())
-        return;
-    Unattended unattended(window_.prompts_);
-    bool written = false;
-    window_.runLongWrite([&] { written = profiles::ApplyChanges(*window_.session_); });
-    if (!written && !window_.ended_) {
-        const QString said = unattended.said();
-        fail(kWriteFailed, said.isEmpty() ? QStringLiteral("the changes were not written") : said);
-    }
-    schedulePublish();
+    answer([this] {
+        if (!mayAct(true))
+            return;
+        if (!window_.pendingChanges())
+            return;
+        Unattended unattended(window_.prompts_);
+        bool written = false;
+        window_.runLongWrite([&] { written = profiles::ApplyChanges(*window_.session_); });
+        if (!written && !window_.ended_) {
+            const QString said = unattended.said();
+            fail(kWriteFailed,
+                 said.isEmpty() ? QStringLiteral("the changes were not written") : said);
+        }
+        schedulePublish();
+    });
 }
 
 void BusService::ShowWindow() {
-    if (!mayAct(true))
-        return;
-    window_.onOpen();
+    answer([this] {
+        if (!mayAct(true))
+            return;
+        window_.onOpen();
+    });
 }
 
 void BusService::Quit() {
-    if (!mayAct(false))
-        return;
-    if (window_.pendingChanges()) {
-        fail(kPendingChanges, QStringLiteral("key edits are not applied yet; apply them first"));
-        return;
-    }
-    // The reply goes out before the program ends.
-    QTimer::singleShot(0, &window_, [this] { window_.Shutdown(); });
+    answer([this] {
+        if (!mayAct(false))
+            return;
+        if (window_.pendingChanges()) {
+            fail(kPendingChanges,
+                 QStringLiteral("key edits are not applied yet; apply them first"));
+            return;
+        }
+        // The reply goes out before the program ends.
+        QTimer::singleShot(0, &window_, [this] { window_.Shutdown(); });
+    });
 }
 
 }  // namespace app

@@ -12,11 +12,16 @@
 #pragma once
 
 #include <QDBusContext>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace app {
 
@@ -90,13 +95,32 @@ class BusService : public QObject, protected QDBusContext {
     void schedulePublish();
     void publishChanges();
 
+    // Every method answers through here: at once, or once the keyboard's
+    // arrival reads are done. The action replies with fail() or succeeds.
+    struct Call {
+        QDBusMessage message;
+        std::function<void()> action;
+    };
+    void answer(std::function<void()> action);
+    void run(Call& call);
+    void runDeferred();
+    // The keyboard is attached and its arrival reads are not done.
+    bool keyboardBeingRead() const;
+    void switchProfile(int profile, const QVariantMap& options);
+
     // The checks before an action; false after an error reply.
     bool mayAct(bool needsKeyboard);
+    // Sends the error reply of the call being answered; returns false.
     bool fail(const char* error, const QString& message);
 
     CKeytuneDlg& window_;
     QThread wireThread_;
     std::unique_ptr<BusWire> wire_;
+    std::vector<Call> deferred_;
+    QTimer deferredCheck_;
+    QElapsedTimer waitingSince_;
+    QDBusMessage current_;
+    bool failed_ = false;
     QVariantMap published_;
     bool publishScheduled_ = false;
     bool registered_ = false;

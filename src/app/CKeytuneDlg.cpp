@@ -764,6 +764,7 @@ void CKeytuneDlg::onArrivalFinished() {
     arrivalRunning_ = false;
     readingTimer_.stop();
     leaveReadingState();
+    emit stateChanged();
 }
 
 void CKeytuneDlg::enterReadingState() {

@@ -279,15 +279,17 @@ class BusTest(e2e.TestCase):
         address = daemon.stdout.readline().strip()
         import dbus
         bus = dbus.bus.BusConnection(address)
-        started = time.monotonic()
-        props = dbus.Interface(bus.get_object(SERVICE, PATH), "org.freedesktop.DBus.Properties")
-        wait_for(lambda: props.Get(INTERFACE, "Connected"), 30, "the started Keytune's keyboard")
-        self.assertLess(time.monotonic() - started, 30)
+        # A slow keyboard: the call that starts Keytune arrives while it reads
+        # the keyboard, and is answered once the reading is done.
+        s.ctl("fault", "delay", "20")
+        keytune, _ = bus_interface(bus)
+        keytune.SwitchProfile(2, timeout=30)
+        self.assertIn("profile: 2", s.cli("info").stdout.splitlines())
         self.assertTrue(s.requests(CMD_READ_PARAMS), "the started Keytune read nothing")
+        s.ctl("fault", "clear")
         pid = int(dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
                                  "org.freedesktop.DBus").GetConnectionUnixProcessID(SERVICE))
         self.assertEqual(s.windows(pid), [], "the started Keytune showed its window")
-        keytune, _ = bus_interface(bus)
         keytune.ShowWindow()
         wait_for(lambda: s.windows(pid), 10, "ShowWindow to show the window")
         keytune.Quit()
