@@ -7,7 +7,8 @@
 //     through several windows must not switch for each.
 //   - "Nothing focused" is ignored: the last application stays in charge.
 //   - Each focus is acted on once. A switch made by hand or on the keyboard
-//     afterwards is respected until the focus changes again.
+//     afterwards is respected until the focus changes again (another
+//     application, or a title that makes another rule apply).
 //   - A switch never runs while a write runs, a dialog or question is open,
 //     or key edits are pending: it waits (and says why) and goes ahead when
 //     that has passed, if the same focus still asks for it.
@@ -65,6 +66,8 @@ class AutoSwitcher {
     std::optional<FocusedWindow> focus_;
     Clock::time_point since_{};
     bool actedOn_ = false;
+    bool titleChanged_ = false;
+    std::optional<int> actedFor_;  // the profile the focus asked for when acted on
 };
 
 }  // namespace autoprofile

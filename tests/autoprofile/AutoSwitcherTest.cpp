@@ -76,6 +76,17 @@ TEST_F(AutoSwitching, ASwitchByHandStaysUntilTheFocusChanges) {
     EXPECT_EQ(focusAndSettle("editor").profile, 0);
 }
 
+TEST_F(AutoSwitching, ATitleChangeMattersOnlyWhenItMakesAnotherRuleApply) {
+    rules.rules = {{"browser", "YouTube", 2}, {"browser", "", 1}};
+    carryOut(focusAndSettle("browser"));
+    EXPECT_EQ(keyboard.currentProfile, 1);
+    keyboard.currentProfile = 0;  // by hand
+    switcher.focusChanged({"browser", "", 1, "Mail"}, now + 1s);
+    EXPECT_EQ(switcher.decide(rules, keyboard, now + 1s).kind, Decision::Nothing);
+    switcher.focusChanged({"browser", "", 1, "Music - YouTube"}, now + 2s);
+    EXPECT_EQ(switcher.decide(rules, keyboard, now + 2s).profile, 2);
+}
+
 TEST_F(AutoSwitching, AHeldSwitchWaitsAndGoesAheadWhenTheHoldHasPassed) {
     for (Hold hold : {Hold::Writing, Hold::DialogOpen, Hold::PendingEdits}) {
         switcher = AutoSwitcher();
