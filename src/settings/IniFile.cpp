@@ -155,6 +155,10 @@ bool WriteIniString(const std::string& file, std::string_view section, std::stri
     });
 }
 
+bool EditIniFile(const std::string& file, const std::function<int(IniDocument&)>& edit) {
+    return EditFile(file, edit);
+}
+
 bool DeleteIniKey(const std::string& file, std::string_view section, std::string_view key) {
     return EditFile(file,
                     [&](IniDocument& document) { return document.Remove(section, key) ? 1 : 0; });

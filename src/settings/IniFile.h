@@ -7,6 +7,7 @@
 // changes, so every read still sees the file as it is at that moment.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ std::optional<std::string> FindIniString(const std::string& file, std::string_vi
 // value cannot be stored (line breaks, '=' in a key, ']' in a section).
 bool WriteIniString(const std::string& file, std::string_view section, std::string_view key,
                     std::string_view value);
+
+// Edits the parsed file and writes it back atomically in one piece, so that
+// several keys change together or not at all. `edit` returns 1 when it
+// changed the document, 0 when not (nothing is written), -1 to refuse.
+bool EditIniFile(const std::string& file, const std::function<int(IniDocument&)>& edit);
 
 // Removes key from section; true when the file no longer has it.
 bool DeleteIniKey(const std::string& file, std::string_view section, std::string_view key);
