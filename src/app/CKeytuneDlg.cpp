@@ -842,17 +842,6 @@ void CKeytuneDlg::redrawKeyButtons() {
     });
 }
 
-bool CKeytuneDlg::assignmentDialogOpen() {
-    bool open = false;
-    widgets::CallOnWindowThread(
-        this, [this, &open] { open = keyDialog_ && keyDialog_->isOpen(); }, stopping_);
-    return open;
-}
-
-void CKeytuneDlg::applyNow() {
-    profiles::ApplyChanges(*session_);
-}
-
 void CKeytuneDlg::createSecondaryWindows() {
     const auto paths = settings::GetProgramPaths();
     const auto userPaths = settings::GetUserPaths();
@@ -978,9 +967,13 @@ void CKeytuneDlg::onProfileMenuCommand(int id) {
 }
 
 profiles::SwitchOutcome CKeytuneDlg::switchProfile(int target) {
+    profiles::SwitchContext context;
+    context.assignmentDialogOpen = keyDialog_ && keyDialog_->isOpen();
+    context.profileManagerPending = profileManager_ && profileManager_->hasPendingChanges();
     profiles::SwitchOutcome outcome;
-    runLongWrite(
-        [this, target, &outcome] { outcome = profiles::SwitchProfile(*session_, target); });
+    runLongWrite([this, target, &context, &outcome] {
+        outcome = profiles::SwitchProfile(*session_, target, context);
+    });
     if (ended_ || !outcome.switched)
         return outcome;
     if (outcome.withoutQuestion && profileManagerOpen()) {
@@ -1005,26 +998,6 @@ void CKeytuneDlg::followKeyboardProfile() {
     }
     showProfileButtons(profile);
     keyButtons_->ShowProfileAssignments();
-}
-
-void CKeytuneDlg::showBusy(bool busy) {
-    widgets::PostToWindowThread(this, [this, busy] {
-        if (ended_ || !busy_)
-            return;
-        if (busy)
-            busy_->begin();
-        else
-            busy_->end();
-    });
-}
-
-bool CKeytuneDlg::profileManagerHasPendingChanges() {
-    bool pending = false;
-    widgets::CallOnWindowThread(
-        this,
-        [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
-        stopping_);
-    return pending;
 }
 
 void CKeytuneDlg::followProfileManagerApply() {

@@ -145,10 +145,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool hasPendingChanges() override { return pending_.load(); }
     void setPendingChanges(bool pending) override;
     void redrawKeyButtons() override;
-    bool assignmentDialogOpen() override;
-    void applyNow() override;
-    void showBusy(bool busy) override;
-    bool profileManagerHasPendingChanges() override;
 
   signals:
     // Something the session-bus interface shows may have changed: the
