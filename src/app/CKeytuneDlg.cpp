@@ -96,7 +96,7 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
     connect(&previewTimer_, &QTimer::timeout, this, [this] {
         previewTimer_.setInterval(50);
         if (lightingPanel_)
-            lightingPanel_->previewTick();
+            lightingPanel_->PreviewTick();
     });
     connect(&tray_, &CTrayIcon::command, this, &CKeytuneDlg::onCommand);
     readingTimer_.setSingleShot(true);
@@ -340,21 +340,22 @@ void CKeytuneDlg::placeControls() {
     keyButtons_ = std::make_unique<keysui::KeyButtons>(
         model_.working, texts_, [] { return device::currentProfileIndex(); },
         [this] { return link_ ? link_->gKeyLayer() : 0; });
-    keyButtons_->painting = [this] { return lightingPanel_ && lightingPanel_->paintingKeys(); };
+    // While the panel is shown every click on a key belongs to it (painting in
+    // per-key mode, nothing in the other modes), except G6..G9, which the
+    // panel hands back.
+    keyButtons_->painting = [this] { return lightingPanel_ && lightingPanel_->isShown(); };
     keyButtons_->PlaceKeyButtons(this, paths.mainSkinFile,
                                  {&sheets_[0], &sheets_[1], &sheets_[2], &sheets_[0], &sheets_[3]},
                                  &colourSheets_[0], &colourSheets_[1]);
     for (int g = 0; g < 5; ++g) keyButtons_->gButton(g)->setCaptionFont(captionFont);
     connect(keyButtons_.get(), &keysui::KeyButtons::changed, this,
             [this] { setPendingChanges(true); });
-    connect(keyButtons_.get(), &keysui::KeyButtons::assignmentRequested, this, [this](int id) {
-        if (opener_)
-            opener_->OpenForButton(id);
-    });
+    connect(keyButtons_.get(), &keysui::KeyButtons::assignmentRequested, this,
+            &CKeytuneDlg::openKeyDialog);
     connect(keyButtons_.get(), &keysui::KeyButtons::paintRequested, this,
             [this](lighting::ButtonRef button) {
                 if (lightingPanel_)
-                    lightingPanel_->paintKey(button);
+                    lightingPanel_->PaintKey(button);
             });
 
     busy_ = std::make_unique<BusyIndicator>(this, paths.mainSkinFile, qs(paths.skinFolder));
@@ -365,7 +366,7 @@ void CKeytuneDlg::placeControls() {
     // An arrow key on the closed mode list would pick the next effect and
     // write it to the keyboard.
     keyFilter_->modeListHasFocus = [this] {
-        const QComboBox* list = panelLink_ ? panelLink_->panel().modeList() : nullptr;
+        const QComboBox* list = lightingPanel_ ? lightingPanel_->modeList() : nullptr;
         return list && list->hasFocus();
     };
 
@@ -568,8 +569,7 @@ void CKeytuneDlg::onInit() {
     // The menu checks the keyboard's current profile, which the arrival reads
     // (and builds the menu again then): here the window thread must not ask
     // the keyboard in the middle of the arrival's reads.
-    if (profileLink_)
-        profileLink_->buildMenu(false);
+    buildProfileMenu(false);
     initialised_ = true;
     hide();
 }
@@ -577,12 +577,14 @@ void CKeytuneDlg::onInit() {
 void CKeytuneDlg::onLanguage(int index) {
     if (about_)
         about_->onLanguage(index);
-    if (opener_)
-        opener_->onLanguage(index);
+    if (keyDialog_)
+        keyDialog_->onLanguage(index);
     if (lightingPanel_)
-        lightingPanel_->relabel();
+        lightingPanel_->Relabel();
     if (profileManager_)
         profileManager_->relabel();
+    if (profileMenu_)
+        profileMenu_->BuildProfileMenu(false);
     applyLanguageTexts();
 }
 
@@ -672,8 +674,7 @@ void CKeytuneDlg::onProfileArrived() {
         profile = 0;
     device::setCurrentProfileIndex(profile);
     showProfileButtons(profile);
-    if (profileLink_)
-        profileLink_->buildMenu();
+    buildProfileMenu();
     readLighting(LightingRead::Arrival);
     if (ended_)
         return;
@@ -842,17 +843,6 @@ void CKeytuneDlg::redrawKeyButtons() {
     });
 }
 
-bool CKeytuneDlg::assignmentDialogOpen() {
-    bool open = false;
-    widgets::CallOnWindowThread(
-        this, [this, &open] { open = opener_ && opener_->isOpen(); }, stopping_);
-    return open;
-}
-
-void CKeytuneDlg::applyNow() {
-    profiles::ApplyChanges(*session_);
-}
-
 void CKeytuneDlg::createSecondaryWindows() {
     const auto paths = settings::GetProgramPaths();
     const auto userPaths = settings::GetUserPaths();
@@ -869,39 +859,106 @@ void CKeytuneDlg::createSecondaryWindows() {
         runArrivalRead([&] { result = write(); });
         return result;
     };
+    setup.keyButton = [this](lighting::ButtonRef button) -> widgets::CPngButton* {
+        switch (button.kind) {
+            case lighting::ButtonRef::KeyButton:
+                return button.index < lighting::kKeyButtonCount
+                           ? keyButtons_->keyButton(button.index)
+                           : nullptr;
+            case lighting::ButtonRef::GButton:
+                return button.index < lighting::kGButtonCount ? keyButtons_->gButton(button.index)
+                                                              : nullptr;
+            case lighting::ButtonRef::FnButton:
+                return keyButtons_->fnButton();
+        }
+        return nullptr;
+    };
     // Opening the panel confirms the keyboard's current profile first: a
     // switch to it, which asks about pending key changes.
-    panelLink_ =
-        std::make_unique<LightingPanelLink>(*lighting_, *keyButtons_, std::move(setup), [this] {
-            if (writing() || (profileManager_ && profileManager_->isOpen()))
-                return false;
-            return switchProfile(device::currentProfileIndex()).switched && !ended_;
-        });
-    connect(&panelLink_->panel(), &lighting::ui::LightingPanel::shownChanged, this,
-            [this] { updatePreviewTimer(); });
-    lightingPanel_ = panelLink_.get();
-
-    KeyDialogWindow dialogWindow;
-    dialogWindow.window = this;
-    dialogWindow.gKeyLayer = [this] { return link_ ? link_->gKeyLayer() : 0; };
-    dialogWindow.control = [this](int id) -> QWidget* { return control(id); };
-    dialogWindow.markPending = [this] { setPendingChanges(true); };
-    dialogWindow.openHelp = [this] { openHelp(); };
-    keyDialogLink_ = std::make_unique<KeyDialogLink>(std::move(dialogWindow), *keyButtons_,
-                                                     model_.working, prompts_, texts_);
-    opener_ = keyDialogLink_.get();
-
-    profileLink_ = std::make_unique<ProfileManagerLink>(*session_, texts_, this);
-    profileLink_->routeCommand = [this](int id) { onCommand(id); };
-    profileLink_->managerApplied = [this] { followProfileManagerApply(); };
-    profileLink_->longWrite = longWrite_;
-    profileLink_->captionChanged = [this](const QString& caption, const QString& toolTip) {
-        widgets::CPngButton* button = controls_[ids::kProfileManager];
-        button->setCaption(caption);
-        button->setToolTip(toolTip);
-        button->setAccessibleName(toolTip);
+    setup.confirmProfile = [this] {
+        if (writing() || profileManagerOpen())
+            return false;
+        return switchProfile(device::currentProfileIndex()).switched && !ended_;
     };
-    profileManager_ = profileLink_.get();
+    // The window's timer drives the preview (it knows when the window is
+    // visible); the panel must not run a second one.
+    setup.ownPreviewTimer = false;
+    lightingPanel_ = std::make_unique<lighting::ui::LightingPanel>(*lighting_, std::move(setup));
+    connect(lightingPanel_.get(), &lighting::ui::LightingPanel::shownChanged, this,
+            [this] { updatePreviewTimer(); });
+    connect(lightingPanel_.get(), &lighting::ui::LightingPanel::keyButtonsReturned, this,
+            [this] { keyButtons_->ShowProfileAssignments(); });
+}
+
+void CKeytuneDlg::openKeyDialog(int controlId) {
+    if (!keyDialog_) {
+        const auto paths = settings::GetProgramPaths();
+        keyDialog_ = std::make_unique<keysui::Keytune_DlgComposite>(
+            model_.working, prompts_, texts_, [] { return device::currentProfileIndex(); },
+            qs(paths.skinFolder), paths.compositeSkinFile, this);
+        using Dialog = keysui::Keytune_DlgComposite;
+        connect(keyDialog_.get(), &Dialog::keySelectionToggled, this, [this](int id) {
+            // In colour-selection mode a click toggles the key's selection.
+            if (keyButtons_->colourSelectionMode())
+                keyButtons_->OnKeyButtonClick(id);
+        });
+        connect(keyDialog_.get(), &Dialog::buttonDownChanged, this, [this](int id, bool down) {
+            if (widgets::CPngButton* button = control(id))
+                button->setDown(down);
+        });
+        connect(keyDialog_.get(), &Dialog::assignmentsChanged, this,
+                [this] { keyButtons_->ShowProfileAssignments(); });
+        connect(keyDialog_.get(), &Dialog::pendingChanged, this,
+                [this] { setPendingChanges(true); });
+        connect(keyDialog_.get(), &Dialog::helpRequested, this, &CKeytuneDlg::openHelp);
+    }
+    keysui::KeyDialogOpening at;
+    at.gKeyLayer = link_ ? link_->gKeyLayer() : 0;
+    at.colourSelection = keyButtons_->colourSelectionMode();
+    at.mainWindow = frameGeometry();
+    const QWidget* button = control(controlId);
+    at.button = button ? QRect(button->mapToGlobal(QPoint(0, 0)), button->size()) : at.mainWindow;
+    keyDialog_->OpenForButton(controlId, at);
+}
+
+profiles::ui::CKeytune_DlgProfile& CKeytuneDlg::openedProfileManager() {
+    if (!profileManager_) {
+        const auto paths = settings::GetProgramPaths();
+        profileManager_ = std::make_unique<profiles::ui::CKeytune_DlgProfile>(
+            *session_, paths.profileSkinFile, qs(paths.skinFolder), texts_, this);
+        profileManager_->setLongWrite(longWrite_);
+        connect(profileManager_.get(), &profiles::ui::CKeytune_DlgProfile::applied, this,
+                &CKeytuneDlg::followProfileManagerApply);
+    }
+    return *profileManager_;
+}
+
+void CKeytuneDlg::buildProfileMenu(bool askKeyboard) {
+    // The menu comes with the secondary windows, at the end of Initialise.
+    if (!lightingPanel_)
+        return;
+    if (profileMenu_) {
+        if (askKeyboard)
+            profileMenu_->BuildProfileMenu(false);
+        else
+            profileMenu_->BuildProfileMenuUnread(false);
+        return;
+    }
+    profileMenuBox_ = std::make_unique<QMenu>();
+    profileMenuBox_->setObjectName("ProfileMenu");
+    profileMenu_ = std::make_unique<profiles::ui::ProfileMenu>(*session_, texts_);
+    profileMenu_->setCommandRouter([this](int id) { onCommand(id); });
+    connect(profileMenu_.get(), &profiles::ui::ProfileMenu::profileButtonTextChanged, this,
+            [this](const QString& caption, const QString& toolTip) {
+                widgets::CPngButton* button = controls_[ids::kProfileManager];
+                button->setCaption(caption);
+                button->setToolTip(toolTip);
+                button->setAccessibleName(toolTip);
+            });
+    if (askKeyboard)
+        profileMenu_->BuildProfileMenu(true, profileMenuBox_.get());
+    else
+        profileMenu_->BuildProfileMenuUnread(true, profileMenuBox_.get());
 }
 
 void CKeytuneDlg::onProfileMenuCommand(int id) {
@@ -911,17 +968,20 @@ void CKeytuneDlg::onProfileMenuCommand(int id) {
 }
 
 profiles::SwitchOutcome CKeytuneDlg::switchProfile(int target) {
+    profiles::SwitchContext context;
+    context.assignmentDialogOpen = keyDialog_ && keyDialog_->isOpen();
+    context.profileManagerPending = profileManager_ && profileManager_->hasPendingChanges();
     profiles::SwitchOutcome outcome;
-    runLongWrite(
-        [this, target, &outcome] { outcome = profiles::SwitchProfile(*session_, target); });
+    runLongWrite([this, target, &context, &outcome] {
+        outcome = profiles::SwitchProfile(*session_, target, context);
+    });
     if (ended_ || !outcome.switched)
         return outcome;
-    if (outcome.withoutQuestion && profileManager_ && profileManager_->isOpen()) {
+    if (outcome.withoutQuestion && profileManagerOpen()) {
         profileManager_->markActiveRow(outcome.profile);
         profileManager_->disableApply();
     }
-    if (profileLink_)
-        profileLink_->buildMenu();
+    buildProfileMenu();
     return outcome;
 }
 
@@ -941,33 +1001,12 @@ void CKeytuneDlg::followKeyboardProfile() {
     keyButtons_->ShowProfileAssignments();
 }
 
-void CKeytuneDlg::showBusy(bool busy) {
-    widgets::PostToWindowThread(this, [this, busy] {
-        if (ended_ || !busy_)
-            return;
-        if (busy)
-            busy_->begin();
-        else
-            busy_->end();
-    });
-}
-
-bool CKeytuneDlg::profileManagerHasPendingChanges() {
-    bool pending = false;
-    widgets::CallOnWindowThread(
-        this,
-        [this, &pending] { pending = profileManager_ && profileManager_->hasPendingChanges(); },
-        stopping_);
-    return pending;
-}
-
 void CKeytuneDlg::followProfileManagerApply() {
     // Posted, so that the manager's Apply has ended first.
     widgets::PostToWindowThread(this, [this] {
         if (ended_)
             return;
-        if (profileLink_)
-            profileLink_->buildMenu();
+        buildProfileMenu();
         if (!writing())
             followKeyboardProfile();
     });
@@ -976,8 +1015,8 @@ void CKeytuneDlg::followProfileManagerApply() {
 void CKeytuneDlg::closeSecondaryDialogs() {
     if (about_)
         about_->close();
-    if (opener_)
-        opener_->closeIfOpen();
+    if (keyDialog_)
+        keyDialog_->CloseIfOpen();
     if (profileManager_)
         profileManager_->closeIfOpen();
     if (isVisible())
@@ -1057,12 +1096,10 @@ void CKeytuneDlg::onCommand(int id) {
             openUrl(web_);
             break;
         case ids::kProfileManager:
-            if (profileManager_)
-                profileManager_->open();
+            openedProfileManager().OpenProfileManager();
             break;
         case ids::kMacro:
-            if (opener_)
-                opener_->OpenForButton(ids::kG9);
+            openKeyDialog(ids::kG9);
             break;
         case ids::kImportCommand:
             onImport();
@@ -1138,7 +1175,7 @@ void CKeytuneDlg::onDefault() {
         return;
     keyButtons_->ResetProfileAssignments();
     if (lightingPanel_ && lightingPanel_->isShown()) {
-        lightingPanel_->restoreDefaults();
+        lightingPanel_->RestoreDefaults();
         // The defaults include the first report rate.
         showReportRate(lighting_->state().reportRate);
     }
@@ -1176,9 +1213,9 @@ void CKeytuneDlg::onMenuButton() {
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
         return action;
     };
-    if (profileLink_ && profileLink_->menu()) {
-        profileLink_->menu()->setTitle(qs(texts_.Text("MENU_3")));
-        commandMenu_->addMenu(profileLink_->menu());
+    if (profileMenuBox_) {
+        profileMenuBox_->setTitle(qs(texts_.Text("MENU_3")));
+        commandMenu_->addMenu(profileMenuBox_.get());
         commandMenu_->addSeparator();
     }
     add(ids::kImportCommand, "MENU_1");
@@ -1223,13 +1260,13 @@ void CKeytuneDlg::readLighting(LightingRead why) {
     if (lightingPanel_) {
         switch (why) {
             case LightingRead::Arrival:
-                lightingPanel_->readOnArrival();
+                lightingPanel_->ReadOnArrival();
                 break;
             case LightingRead::ProfileSwitch:
-                lightingPanel_->readOnProfileSwitch();
+                lightingPanel_->ReadOnProfileSwitch();
                 break;
             case LightingRead::Again:
-                lightingPanel_->readAgain();
+                lightingPanel_->ReadAgain();
                 break;
         }
     } else if (why == LightingRead::Arrival) {
@@ -1351,8 +1388,8 @@ void CKeytuneDlg::Shutdown() {
     hide();
     if (about_)
         about_->close();
-    if (opener_)
-        opener_->closeIfOpen();
+    if (keyDialog_)
+        keyDialog_->CloseIfOpen();
     if (profileManager_)
         profileManager_->closeIfOpen();
     // No worker and no library event may reach the window from here on.

@@ -21,21 +21,21 @@
 
 #include "AboutBox.h"
 #include "BusyIndicator.h"
+#include "CKeytune_DlgProfile.h"
 #include "CTrayIcon.h"
 #include "ConfigModel.h"
 #include "DeviceConnection.h"
 #include "DeviceKeyboardCommands.h"
 #include "KeyButtons.h"
-#include "KeyDialogLink.h"
 #include "KeyFilter.h"
-#include "LightingPanelLink.h"
+#include "Keytune_DlgComposite.h"
 #include "MessageBoxPrompts.h"
-#include "ProfileManagerLink.h"
+#include "ProfileMenu.h"
 #include "ProfileOperations.h"
-#include "Seams.h"
 #include "device/DeviceLink.h"
 #include "device/HidServLibrary.h"
 #include "lighting/Lighting.h"
+#include "lighting/ui/LightingPanel.h"
 #include "widgets/CImgDialogBase.h"
 #include "widgets/CPngButton.h"
 #include "widgets/LongWrite.h"
@@ -92,14 +92,12 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // Run by Shutdown to give up the single-instance lock and socket.
     std::function<void()> releaseInstance;
 
-    // The secondary windows (Initialise creates the real ones; tests may put
-    // others in their place). Null means absent.
-    void setLightingPanel(LightingPanelView* panel) { lightingPanel_ = panel; }
-    void setKeyAssignmentOpener(KeyAssignmentOpener* opener) { opener_ = opener; }
-    void setProfileManager(ProfileManagerView* manager) { profileManager_ = manager; }
-    LightingPanelLink* lightingPanelLink() const { return panelLink_.get(); }
-    KeyDialogLink* keyDialogLink() const { return keyDialogLink_.get(); }
-    ProfileManagerLink* profileManagerLink() const { return profileLink_.get(); }
+    // The secondary windows, which Initialise creates (the dialogs when they
+    // first open). Null means absent.
+    lighting::ui::LightingPanel* lightingPanel() const { return lightingPanel_.get(); }
+    keysui::Keytune_DlgComposite* keyDialog() const { return keyDialog_.get(); }
+    profiles::ui::CKeytune_DlgProfile* profileManager() const { return profileManager_.get(); }
+    QMenu* profileMenu() const { return profileMenuBox_.get(); }
 
     // State the tests and the tray read.
     int currentProfileIndex() const;
@@ -147,10 +145,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool hasPendingChanges() override { return pending_.load(); }
     void setPendingChanges(bool pending) override;
     void redrawKeyButtons() override;
-    bool assignmentDialogOpen() override;
-    void applyNow() override;
-    void showBusy(bool busy) override;
-    bool profileManagerHasPendingChanges() override;
 
   signals:
     // Something the session-bus interface shows may have changed: the
@@ -180,6 +174,18 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void closeSecondaryDialogs();
     void updatePreviewTimer();
     void createSecondaryWindows();
+    // A key or G button was clicked outside the lighting panel's painting:
+    // the key assignment dialog opens beside it (created the first time, its
+    // skin read then).
+    void openKeyDialog(int controlId);
+    // The profile manager, created when it first opens (its skin is read then).
+    profiles::ui::CKeytune_DlgProfile& openedProfileManager();
+    bool profileManagerOpen() const { return profileManager_ && profileManager_->isOpen(); }
+    // Creates the profile menu (the first time) or fills it again; the
+    // profile button's caption and tooltip follow it. askKeyboard false: the
+    // keyboard's profile is not asked for (the default entry is checked until
+    // the next build).
+    void buildProfileMenu(bool askKeyboard = true);
     // The profile buttons, the lighting and the key buttons follow the
     // keyboard's current profile after a switch made elsewhere (the profile
     // menu, the profile manager).
@@ -259,12 +265,12 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     QImage flipMask_;
     QUrl web_;
 
-    std::unique_ptr<LightingPanelLink> panelLink_;
-    std::unique_ptr<KeyDialogLink> keyDialogLink_;
-    std::unique_ptr<ProfileManagerLink> profileLink_;
-    LightingPanelView* lightingPanel_ = nullptr;
-    KeyAssignmentOpener* opener_ = nullptr;
-    ProfileManagerView* profileManager_ = nullptr;
+    // The secondary windows go before the stores and controls they use.
+    std::unique_ptr<lighting::ui::LightingPanel> lightingPanel_;
+    std::unique_ptr<keysui::Keytune_DlgComposite> keyDialog_;
+    std::unique_ptr<QMenu> profileMenuBox_;
+    std::unique_ptr<profiles::ui::ProfileMenu> profileMenu_;
+    std::unique_ptr<profiles::ui::CKeytune_DlgProfile> profileManager_;
 
     QTimer lightingReread_;  // timer 1051
     QFileSystemWatcher journalWatch_;

@@ -166,7 +166,6 @@ int ReloadOnArrival(ConfigSession& session) {
 }
 
 bool ApplyChanges(ConfigSession& session) {
-    session.host.showBusy(true);
     bool done = !session.host.hasPendingChanges();
     bool untold = false;
     bool allProfiles = session.writeAllProfiles.load();
@@ -203,7 +202,6 @@ bool ApplyChanges(ConfigSession& session) {
     } else if (!done) {
         session.lastApplyFailed = true;
     }
-    session.host.showBusy(false);
     // Told after the store is free again: the window may redraw meanwhile.
     if (untold)
         session.prompts.showMessage("KEYBOARD_WRITE_FAILED", true);
@@ -340,24 +338,24 @@ bool SelectOnKeyboard(ConfigSession& session, int target) {
     return false;
 }
 
-SwitchOutcome SwitchProfile(ConfigSession& session, int target) {
+SwitchOutcome SwitchProfile(ConfigSession& session, int target, const SwitchContext& context) {
     if (target >= 3)
         target = 0;
     SwitchOutcome outcome;
     outcome.profile = target;
     ProfileHost& host = session.host;
-    if (host.assignmentDialogOpen()) {
+    if (context.assignmentDialogOpen) {
         session.prompts.showMessage("PROFILE_SEELCT_PROMPT2");
         return outcome;
     }
-    const bool pending = host.profileManagerHasPendingChanges() || host.hasPendingChanges();
+    const bool pending = context.profileManagerPending || host.hasPendingChanges();
     if (pending) {
         bool expected = false;
         if (session.switchPromptOpen.compare_exchange_strong(expected, true)) {
             const bool applyFirst = session.prompts.askYesNo("PROFILE_SELECT_PROMPT");
             if (applyFirst) {
                 session.lastApplyFailed = false;
-                host.applyNow();
+                ApplyChanges(session);
                 // The changes belong to the profile they were made in: after
                 // an Apply that did not reach the keyboard (it said so) the
                 // switch is not made, and they stay pending there.

@@ -14,8 +14,9 @@
 
 namespace profiles {
 
-// What the operations need from the main window and its dialogs. The
-// defaults describe a program without windows (the command line).
+// The main window's pending-changes mark and key buttons, which the
+// operations keep up to date. The default describes a program without
+// windows (the command line).
 class ProfileHost {
   public:
     virtual ~ProfileHost() = default;
@@ -25,13 +26,6 @@ class ProfileHost {
     virtual void setPendingChanges(bool pending) = 0;
 
     virtual void redrawKeyButtons() {}
-    virtual void showBusy(bool /*busy*/) {}
-
-    // Switching profiles.
-    virtual bool assignmentDialogOpen() { return false; }
-    virtual bool profileManagerHasPendingChanges() { return false; }
-    // Runs the main window's Apply and returns when it is done.
-    virtual void applyNow() {}
 };
 
 // Everything an operation works with.
@@ -150,11 +144,23 @@ struct SwitchOutcome {
     bool withoutQuestion = false;
 };
 
+// What the windows hold when a profile switch starts.
+struct SwitchContext {
+    // The key assignment dialog edits a record of the current profile: the
+    // switch is refused ("PROFILE_SEELCT_PROMPT2").
+    bool assignmentDialogOpen = false;
+    // The profile manager holds changes not applied yet: they are asked
+    // about as the main window's pending changes are.
+    bool profileManagerPending = false;
+};
+
 // Changes the keyboard's current profile (target -1 selects nothing; 3 or
-// more becomes 0). Not switched when refused or when the keyboard did not
+// more becomes 0). With pending changes the person is asked first
+// ("PROFILE_SELECT_PROMPT"): Yes runs ApplyChanges, No goes back to the
+// cache. Not switched when refused or when the keyboard did not
 // take it: then "PROFILE_SWITCH_FAILED" is shown, unless the Apply asked for
 // first failed, which has said so already; the pending changes then stay for
 // the profile they were made in.
-SwitchOutcome SwitchProfile(ConfigSession& session, int target);
+SwitchOutcome SwitchProfile(ConfigSession& session, int target, const SwitchContext& context = {});
 
 }  // namespace profiles

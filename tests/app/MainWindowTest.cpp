@@ -183,7 +183,7 @@ TEST_F(MainWindow, ProfileButtonOfTheKeyboardsProfileReReadsLightingAndSwitchesN
 
 TEST_F(MainWindow, ProfileMenuEntrySwitchesTheKeyboardAndTheWindowFollows) {
     startWindow(true);
-    ASSERT_NE(window->profileManagerLink()->menu(), nullptr);
+    ASSERT_NE(window->profileMenu(), nullptr);
     const size_t before = TraceLines(vkbd.tracePath());
     window->onCommand(ids::kProfileMenuFirst + 3);  // the third profile
     ASSERT_TRUE(WaitFor([&] { return !window->writing() && window->currentProfileIndex() == 2; }));
@@ -196,7 +196,7 @@ TEST_F(MainWindow, ProfileMenuEntrySwitchesTheKeyboardAndTheWindowFollows) {
     EXPECT_TRUE(std::any_of(write, requests.end(),
                             [](const Request& r) { return r.command == kReadParameters; }));
     for (int p = 0; p < 3; ++p) EXPECT_EQ(window->control(ids::kProfile1 + p)->isChecked(), p == 2);
-    const QList<QAction*> entries = window->profileManagerLink()->menu()->actions();
+    const QList<QAction*> entries = window->profileMenu()->actions();
     ASSERT_EQ(entries.size(), 5);
     EXPECT_TRUE(entries[4]->isChecked());
     EXPECT_EQ(window->control(ids::kProfileManager)->toolTip(),
@@ -215,7 +215,7 @@ TEST_F(MainWindow, LightingWritesKeepTheWindowThreadRunningWhileTheKeyboardIsSlo
     click(*window, ids::kReportRates[1]);
     EXPECT_GE(ticks, 5) << "the window thread waited for the report-rate write";
     ticks = 0;
-    QComboBox* modes = window->lightingPanelLink()->panel().modeList();
+    QComboBox* modes = window->lightingPanel()->modeList();
     ASSERT_GT(modes->count(), 2);
     modes->setCurrentIndex(2);
     emit modes->activated(2);

@@ -224,8 +224,17 @@ class BusTest(e2e.TestCase):
         s.click("FUNC_REPORT3")
         out, err = command.communicate(timeout=60)
         self.assertEqual(command.returncode, 0, err)
+
+        # A click that came while the window was following the import (it
+        # takes no input while it reads or writes) was dropped and shows
+        # nothing: click again until the window takes it.
+        def taken():
+            if s.accessible("check box", "Report rate 3").checked:
+                return True
+            s.click("FUNC_REPORT3")
+            return False
+        wait_for(taken, 20, "the window to take the click")
         wait_for(lambda: "report-rate: 2" in s.cli("lighting").stdout, 20, "the window's write")
-        self.assertTrue(s.accessible("check box", "Report rate 3").checked)
 
         # One operation after the other: no lighting write inside the import's
         # transfer, whichever came first.

@@ -111,11 +111,9 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
     ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
 
     // Refused while the key assignment dialog is open.
-    host.dialogOpen = true;
-    EXPECT_EQ(switchProfile(session, 2), 0);
+    EXPECT_EQ(switchProfile(session, 2, {.assignmentDialogOpen = true}), 0);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"PROFILE_SEELCT_PROMPT2"}));
     EXPECT_TRUE(keyboard.calls.empty());
-    host.dialogOpen = false;
 
     // Pending changes, answered No: the working store goes back to the cache.
     record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
@@ -126,13 +124,14 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
     EXPECT_FALSE(host.pending);
     EXPECT_EQ(keyboard.currentProfile, 2);
-    EXPECT_EQ(host.applies, 0);
+    EXPECT_TRUE(keyboard.writtenMaps.empty()) << "no Apply";
 
-    // Answered Yes: the main window's Apply runs first.
+    // Answered Yes: the Apply writes the changes into the profile they were
+    // made in first.
     host.pending = true;
     prompts.answers = {true};
     EXPECT_EQ(switchProfile(session, 1), 1);
-    EXPECT_EQ(host.applies, 1);
+    EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "map 2"), 1);
     EXPECT_EQ(keyboard.currentProfile, 1);
 
     // Without pending changes no question; a target of 3 or more becomes 0,
@@ -275,16 +274,6 @@ class StuckKeyboard : public RecordingKeyboard {
     }
 };
 
-// A window whose Apply is the real one.
-class ApplyingHost : public TestHost {
-  public:
-    void applyNow() override {
-        ++applies;
-        ApplyChanges(*session);
-    }
-    ConfigSession* session = nullptr;
-};
-
 }  // namespace
 
 // A switch the keyboard does not take is told and leaves the window's profile
@@ -293,9 +282,8 @@ class ApplyingHost : public TestHost {
 TEST_F(ProfileOperationsTest, FailedSwitchesAreToldAndChangeNothing) {
     StuckKeyboard stuck;
     stuck.factoryMap = keyboard.factoryMap;
-    ApplyingHost applying;
+    TestHost applying;
     ConfigSession refusing{model, stuck, prompts, applying, session.locations};
-    applying.session = &refusing;
     EnsureProfileFolder(session.locations);
     ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
 
@@ -311,7 +299,7 @@ TEST_F(ProfileOperationsTest, FailedSwitchesAreToldAndChangeNothing) {
     stuck.failMap = 0;
     prompts.answers = {true};
     EXPECT_EQ(switchProfile(refusing, 1), 0);
-    EXPECT_EQ(applying.applies, 1);
+    EXPECT_EQ(std::count(stuck.calls.begin(), stuck.calls.end(), "map 0"), 1) << "the Apply ran";
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"KEYBOARD_WRITE_FAILED"}));
     EXPECT_EQ(std::count(stuck.calls.begin(), stuck.calls.end(), "select 1"), 0);
     EXPECT_TRUE(applying.pending);

@@ -19,18 +19,16 @@ class TestHost : public profiles::ProfileHost {
     bool hasPendingChanges() override { return pending; }
     void setPendingChanges(bool value) override { pending = value; }
     void redrawKeyButtons() override { ++redraws; }
-    bool assignmentDialogOpen() override { return dialogOpen; }
-    void applyNow() override { ++applies; }
 
     bool pending = false;
-    bool dialogOpen = false;
-    int redraws = 0, applies = 0, menuRebuilds = 0;
+    int redraws = 0, menuRebuilds = 0;
 };
 
 // SwitchProfile as the main window runs it: 1 when switched (the window then
 // rebuilds its profile menu, counted in the session's TestHost), 0 when not.
-inline int switchProfile(profiles::ConfigSession& session, int target) {
-    const profiles::SwitchOutcome outcome = profiles::SwitchProfile(session, target);
+inline int switchProfile(profiles::ConfigSession& session, int target,
+                         const profiles::SwitchContext& context = {}) {
+    const profiles::SwitchOutcome outcome = profiles::SwitchProfile(session, target, context);
     if (outcome.switched)
         ++static_cast<TestHost&>(session.host).menuRebuilds;
     return outcome.switched ? 1 : 0;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include "lighting/ui/LightingPanelHost.h"
 #include "lighting/ui/PerKeyPainting.h"
 #include "lighting/ui/PreviewPainter.h"
 #include "lighting/ui/WriteOutcome.h"
@@ -100,9 +99,8 @@ struct LightingPanel::Pictures {
     }
 };
 
-LightingPanel::LightingPanel(Lighting& lighting, LightingPanelHost& host, LightingPanelSetup setup,
-                             QObject* parent)
-    : QObject(parent), lighting_(lighting), host_(host), setup_(std::move(setup)) {
+LightingPanel::LightingPanel(Lighting& lighting, LightingPanelSetup setup, QObject* parent)
+    : QObject(parent), lighting_(lighting), setup_(std::move(setup)) {
     if (!setup_.texts) {
         static const settings::LanguageTextSource programTexts;
         setup_.texts = &programTexts;
@@ -115,14 +113,15 @@ LightingPanel::LightingPanel(Lighting& lighting, LightingPanelHost& host, Lighti
         lighting_.readPanelOn = setup_.readPanelOn;
 
     pictures_ = std::make_unique<Pictures>(setup_.skinFolder, setup_.window->devicePixelRatioF());
-    preview_ = std::make_unique<PreviewPainter>([this](ButtonRef b) { return host_.keyButton(b); });
+    preview_ =
+        std::make_unique<PreviewPainter>([this](ButtonRef b) { return setup_.keyButton(b); });
     createControls();
     placeAll();
 
     PerKeyControls perKey{userModeList_, paintColour_, baseColour_, tool0_, tool1_};
     painting_ = std::make_unique<PerKeyPainting>(
-        lighting_, host_, setup_.userLightModePrefix, setup_.templateLightModeFile, perKey,
-        [this] { return isShown(); }, [this](bool ok) { wrote(ok); });
+        lighting_, setup_.keyButton, setup_.userLightModePrefix, setup_.templateLightModeFile,
+        perKey, [this] { return isShown(); }, [this](bool ok) { wrote(ok); });
     painting_->AttachKeyButtons();
 
     connectEvents();
@@ -547,13 +546,13 @@ void LightingPanel::HidePanel() {
     lighting_.state().panelOn = false;
     panelSwitch_->setChecked(false);
     clearKeyButtons();
-    host_.showProfileAssignments();
+    emit keyButtonsReturned();
     applyVisibility();
     updatePreviewTimer();
 }
 
 void LightingPanel::showPanel() {
-    if (!host_.confirmCurrentProfile()) {
+    if (setup_.confirmProfile && !setup_.confirmProfile()) {
         panelSwitch_->setChecked(false);
         return;
     }

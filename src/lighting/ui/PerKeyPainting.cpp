@@ -8,7 +8,6 @@
 #include <QSignalBlocker>
 #include <QThread>
 
-#include "lighting/ui/LightingPanelHost.h"
 #include "lighting/ui/WriteOutcome.h"
 #include "widgets/ButtonStroke.h"
 #include "widgets/CPngButton.h"
@@ -27,13 +26,13 @@ Colour FromQColor(const QColor& c) {
 
 }  // namespace
 
-PerKeyPainting::PerKeyPainting(Lighting& lighting, LightingPanelHost& host, std::string userPrefix,
-                               std::string templateFile, PerKeyControls controls,
-                               std::function<bool()> panelShown, std::function<void(bool)> wrote,
-                               QObject* parent)
+PerKeyPainting::PerKeyPainting(Lighting& lighting, KeyButtonLookup keyButton,
+                               std::string userPrefix, std::string templateFile,
+                               PerKeyControls controls, std::function<bool()> panelShown,
+                               std::function<void(bool)> wrote, QObject* parent)
     : QObject(parent),
       lighting_(lighting),
-      host_(host),
+      keyButton_(std::move(keyButton)),
       controls_(controls),
       panelShown_(std::move(panelShown)),
       wrote_(std::move(wrote)),
@@ -70,7 +69,7 @@ PerKeyPainting::~PerKeyPainting() = default;
 
 void PerKeyPainting::AttachKeyButtons() {
     auto attach = [this](ButtonRef ref) {
-        if (widgets::CPngButton* button = host_.keyButton(ref)) {
+        if (widgets::CPngButton* button = keyButton_(ref)) {
             if (refOf_.emplace(button, ref).second)
                 stroke_->addButton(button);
         }
@@ -159,7 +158,7 @@ bool PerKeyPainting::showOnWindowThread(Show&& show) {
 void PerKeyPainting::ShowButtonColour(ButtonRef button, Colour colour) {
     if (showOnWindowThread([this, button, colour] { ShowButtonColour(button, colour); }))
         return;
-    if (widgets::CPngButton* b = host_.keyButton(button))
+    if (widgets::CPngButton* b = keyButton_(button))
         b->setTint(ToQColor(colour));
 }
 

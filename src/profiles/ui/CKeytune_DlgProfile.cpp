@@ -390,7 +390,7 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     // current profile, No lets the reload discard them.
     if (host.hasPendingChanges() && session_.prompts.askYesNo("PROFILE_SELECT_PROMPT")) {
         session_.lastApplyFailed = false;
-        longWrite_->run([&] { host.applyNow(); }, this);
+        longWrite_->run([&] { ApplyChanges(session_); }, this);
         // A write that did not reach the keyboard has said so; its changes
         // stay pending for the profile they were made in, and nothing else
         // happens.
@@ -401,8 +401,7 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     RecordProfilePaths(listed);
     const int target = checked;
 
-    host.showBusy(true);
-    // The owner's busy indicator may lie under another window; the pointer
+    // The runner's busy indicator may lie under another window; the pointer
     // says it too.
     QApplication::setOverrideCursor(Qt::BusyCursor);
     DeferredHost deferred;
@@ -420,16 +419,13 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
         },
         this);
     QApplication::restoreOverrideCursor();
-    if (!switched) {
-        host.showBusy(false);
+    if (!switched)
         return false;
-    }
     if (deferred.redraw) {
         std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
         host.redrawKeyButtons();
     }
     host.setPendingChanges(false);
-    host.showBusy(false);
     emit applied();
     setChanged(false);
     return true;
@@ -442,7 +438,6 @@ bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
     if (!session_.prompts.askYesNo("PROFILE_IMPORT_PROMPT",
                                    QDir::toNativeSeparators(row.path).toStdString()))
         return false;
-    host.showBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     DeferredHost deferred;
     WindowThreadPrompts prompts(session_.prompts);
@@ -466,7 +461,6 @@ bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
         std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
         host.redrawKeyButtons();
     }
-    host.showBusy(false);
     emit applied();
     markActiveRow(session_.keyboard.GetCurrentProfile());
     setChanged(false);

@@ -4,12 +4,11 @@
 // current profile and rebuilds the working store from the keyboard.
 //
 // What it needs from the main window goes through the session's
-// profiles::ProfileHost: the pending-changes mark, the key buttons' redraw,
-// and the busy indicator (showBusy, around the keyboard work of Apply). After
-// an Apply it emits applied(): the main window then rebuilds the profile menu
-// and follows the keyboard's current profile. A profile switch made elsewhere
-// is followed through isOpen(), hasPendingChanges(), markActiveRow() and
-// disableApply().
+// profiles::ProfileHost (the pending-changes mark, the key buttons' redraw);
+// its keyboard work runs through the long-write runner, whose busy indicator
+// turns meanwhile. After an Apply it emits applied(): the main window then rebuilds the profile
+// menu and follows the keyboard's current profile. A profile switch made elsewhere is followed
+// through isOpen(), hasPendingChanges(), markActiveRow() and disableApply().
 #pragma once
 
 #include <QString>
@@ -107,6 +106,7 @@ class CKeytune_DlgProfile : public widgets::CImgDialogBase {
     // long-write runner (its busy indicator, its input held back too); alone,
     // the dialog runs it through one of its own.
     void setLongWrite(widgets::LongWrite* longWrite) { longWrite_ = longWrite; }
+    widgets::LongWrite* longWrite() const { return longWrite_; }
 
     // Replaces the file dialogs (tests answer them from a script).
     void setFileChooser(ProfileFileChooser chooser) { chooseFile_ = std::move(chooser); }

@@ -91,10 +91,10 @@ void ProfileMenu::build(bool create, QMenu* menu, bool askKeyboard) {
     emit profileButtonTextChanged(caption_, toolTip_);
 }
 
-bool ProfileMenu::routeCommand(int id) {
+bool ProfileMenu::routeCommand(int id, const SwitchContext& context) {
     if (!isProfileCommand(id))
         return false;
-    if (SwitchProfile(session_, id - kFirstProfileEntry).switched)
+    if (SwitchProfile(session_, id - kFirstProfileEntry, context).switched)
         BuildProfileMenu(false);
     return true;
 }

@@ -50,7 +50,7 @@ class ProfileMenu : public QObject {
     // SwitchProfile(id - 9001) for an id of the profile range, and the menu
     // checks the keyboard's profile again after a switch; false (nothing
     // done) for any other id.
-    bool routeCommand(int id);
+    bool routeCommand(int id, const SwitchContext& context = {});
 
   signals:
     // The profile button (control 1005) shows the checked entry's text, and

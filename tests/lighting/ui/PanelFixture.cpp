@@ -96,7 +96,7 @@ constexpr const char* kPanelKeys[] = {
 
 }  // namespace
 
-TestHost::TestHost() {
+MainWindowSide::MainWindowSide() {
     window.resize(1000, 700);
     auto make = [this](int n) {
         auto* b = new widgets::CPngButton(&window);
@@ -109,7 +109,7 @@ TestHost::TestHost() {
     fn = make(n++);
 }
 
-widgets::CPngButton* TestHost::keyButton(ButtonRef button) {
+widgets::CPngButton* MainWindowSide::keyButton(ButtonRef button) {
     switch (button.kind) {
         case ButtonRef::KeyButton:
             return button.index < keys.size() ? keys[button.index] : nullptr;
@@ -150,7 +150,11 @@ void PanelTest::SetUp() {
     setup.texts = &texts;
     setup.readPanelOn = [this] { return settings::ReadPanelOnFrom(settingsFile); };
     setup.writePanelOn = [this](bool on) { settings::WritePanelOnTo(settingsFile, on); };
-    panel = std::make_unique<LightingPanel>(lighting, host, setup);
+    setup.keyButton = [this](ButtonRef button) { return host.keyButton(button); };
+    setup.confirmProfile = [this] { return host.confirmCurrentProfile(); };
+    panel = std::make_unique<LightingPanel>(lighting, setup);
+    QObject::connect(panel.get(), &LightingPanel::keyButtonsReturned,
+                     [this] { ++host.assignmentsShown; });
     host.window.show();
     panel->setWindowVisible(true);
     ASSERT_EQ(panel->ReadOnArrival(), 0);

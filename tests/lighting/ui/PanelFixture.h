@@ -11,7 +11,6 @@
 
 #include "LightingTestSupport.h"
 #include "lighting/ui/LightingPanel.h"
-#include "lighting/ui/LightingPanelHost.h"
 #include "settings/TextSource.h"
 #include "support/TempFolder.h"
 #include "widgets/CPngButton.h"
@@ -32,13 +31,13 @@ class KeyTexts : public settings::TextSource {
     }
 };
 
-// The main window's side: a window with the key buttons in a grid.
-class TestHost : public LightingPanelHost {
+// The main window's side: a window with the key buttons in a grid, its
+// answer to the profile confirmation, and what the panel's signals told it.
+class MainWindowSide {
   public:
-    TestHost();
-    widgets::CPngButton* keyButton(ButtonRef button) override;
-    void showProfileAssignments() override { ++assignmentsShown; }
-    bool confirmCurrentProfile() override {
+    MainWindowSide();
+    widgets::CPngButton* keyButton(ButtonRef button);
+    bool confirmCurrentProfile() {
         ++confirmations;
         return confirm;
     }
@@ -81,7 +80,7 @@ class PanelTest : public lighting::test::LightingOnVkbd {
     testsupport::TempFolder folder;
     std::string settingsFile;
     KeyTexts texts;
-    TestHost host;
+    MainWindowSide host;
     std::unique_ptr<LightingPanel> panel;
 };
 

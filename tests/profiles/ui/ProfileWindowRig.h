@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "support/FirmwareResponder.h"
 #include "support/TempFolder.h"
 #include "vkbd/Firmware.h"
+#include "widgets/LongWrite.h"
 
 namespace rig {
 
@@ -59,25 +61,31 @@ class WindowHost : public profiles::ProfileHost {
         ++redraws;
         redrawOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     }
-    void showBusy(bool busy) override { busyCalls.push_back(busy); }
-    bool assignmentDialogOpen() override { return assignmentOpen; }
-    bool profileManagerHasPendingChanges() override {
-        return dialog && dialog->hasPendingChanges();
-    }
-    // The main window's Apply.
-    void applyNow() override {
-        if (apply)
-            apply();
+    // What the main window tells a profile switch it starts.
+    profiles::SwitchContext switchContext() const {
+        return {assignmentOpen, dialog && dialog->hasPendingChanges()};
     }
 
     std::atomic<bool> pending{false};
     bool assignmentOpen = false;
     int redraws = 0;
     bool redrawOnWindowThread = false;
-    std::vector<bool> busyCalls;
-    std::function<void()> apply;
     CKeytune_DlgProfile* dialog = nullptr;
     ProfileMenu* menu = nullptr;
+};
+
+// The manager's long-write runner: how often it started and finished a run
+// (its busy indicator turns in between).
+class RunnerSpy {
+  public:
+    explicit RunnerSpy(CKeytune_DlgProfile& dialog)
+        : started_(dialog.longWrite(), &widgets::LongWrite::started),
+          finished_(dialog.longWrite(), &widgets::LongWrite::finished) {}
+    std::pair<qsizetype, qsizetype> runs() const { return {started_.count(), finished_.count()}; }
+
+  private:
+    QSignalSpy started_;
+    QSignalSpy finished_;
 };
 
 // Notes the thread the keyboard's key maps are read on.
@@ -150,7 +158,9 @@ struct Rig {
         // the keyboard's profile again.
         QObject::connect(dialog.get(), &CKeytune_DlgProfile::applied, menu.get(),
                          [this] { menu->BuildProfileMenu(false); });
-        host.apply = [this] { profiles::ApplyChanges(session); };
+        // As the main window does: a chosen entry switches with what the
+        // windows hold.
+        menu->setCommandRouter([this](int id) { menu->routeCommand(id, host.switchContext()); });
         menu->BuildProfileMenu(true, qmenu.get());
     }
     ~Rig() { link.detach(); }

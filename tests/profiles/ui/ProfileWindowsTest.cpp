@@ -152,6 +152,7 @@ class ProfileWindowsTest : public QObject {
         check(r.dialog->list(), 2);
 
         r.markWrites();
+        const rig::RunnerSpy runner(*r.dialog);
         r.dialog->ApplyProfileManager();
 
         // The device-information write selects profile 2, then the three key
@@ -166,7 +167,9 @@ class ProfileWindowsTest : public QObject {
 
         QVERIFY(r.host.redrawOnWindowThread);
         QVERIFY(!r.host.pending);
-        QCOMPARE(r.host.busyCalls, (std::vector<bool>{true, false}));
+        // The keyboard work ran once through the runner, its busy indicator
+        // turning meanwhile.
+        QCOMPARE(runner.runs(), (std::pair<qsizetype, qsizetype>{1, 1}));
         // The pending edit was asked about; the scripted answer is No.
         QCOMPARE(r.prompts.asked, std::vector<std::string>{"PROFILE_SELECT_PROMPT"});
         QVERIFY(!r.dialog->hasPendingChanges());
@@ -254,6 +257,7 @@ class ProfileWindowsTest : public QObject {
         r.dialog->PrepareOpening();
         check(r.dialog->list(), 2);
         r.markWrites();
+        const rig::RunnerSpy runner(*r.dialog);
         r.dialog->button(CKeytune_DlgProfile::kOkId)->click();
 
         QCOMPARE(r.prompts.shown, std::vector<std::string>{"PROFILE_SWITCH_FAILED"});
@@ -264,7 +268,7 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(r.dialog->hasPendingChanges());
         QCOMPARE(r.dialog->checkedRow(), 2);
         QCOMPARE(checkedMenuEntries(*r.qmenu), QStringList{"Profile 1"});
-        QCOMPARE(r.host.busyCalls, (std::vector<bool>{true, false}));
+        QCOMPARE(runner.runs(), (std::pair<qsizetype, qsizetype>{1, 1}));
         r.dialog->reject();
     }
 

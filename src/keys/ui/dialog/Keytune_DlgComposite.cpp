@@ -235,15 +235,15 @@ constexpr const char* kDropDownStyle = "QComboBox { combobox-popup: 0; }";
 
 }  // namespace
 
-Keytune_DlgComposite::Keytune_DlgComposite(CompositeDialogHost& host,
-                                           keys::AssignmentStore& working, keys::Prompts& prompts,
-                                           const settings::TextSource& texts, QString skinFolder,
+Keytune_DlgComposite::Keytune_DlgComposite(keys::AssignmentStore& working, keys::Prompts& prompts,
+                                           const settings::TextSource& texts,
+                                           std::function<int()> currentProfile, QString skinFolder,
                                            std::string compositeIni, QWidget* parent)
     : widgets::CImgDialogBase(parent),
-      host_(host),
       working_(working),
       prompts_(prompts),
       texts_(texts),
+      currentProfile_(std::move(currentProfile)),
       skinFolder_(std::move(skinFolder)),
       iniFile_(std::move(compositeIni)) {
     setModal(true);
@@ -371,18 +371,18 @@ void Keytune_DlgComposite::createControls() {
     });
 }
 
-int Keytune_DlgComposite::OpenForButton(int controlId) {
-    if (int r = showForButton(controlId); r != 1)
+int Keytune_DlgComposite::OpenForButton(int controlId, const KeyDialogOpening& at) {
+    if (int r = showForButton(controlId, at); r != 1)
         return r;
     return exec();
 }
 
-int Keytune_DlgComposite::showForButton(int controlId) {
+int Keytune_DlgComposite::showForButton(int controlId, const KeyDialogOpening& at) {
     macroOnly_ = controlId == kMacroOnlyButton;
     int index = -1;
     for (int g = 0; g < keys::kGButtonCount; ++g)
         if (keys::GButtonTable[static_cast<size_t>(g)] == controlId)
-            index = keys::kFirstGKeyIndex + g + (host_.gKeyLayer() ? keys::kGButtonCount : 0);
+            index = keys::kFirstGKeyIndex + g + (at.gKeyLayer ? keys::kGButtonCount : 0);
     if (index < 0)
         for (const keys::KeyButton& b : keys::KeyButtonTable)
             if (b.controlId == controlId)
@@ -392,17 +392,17 @@ int Keytune_DlgComposite::showForButton(int controlId) {
     keyIndex_ = static_cast<keys::KeyIndex>(index);
     areaOffset_ = 0;
     buttonId_ = controlId;
-    if (host_.colourSelectionMode()) {
-        host_.toggleKeySelection(controlId);
+    if (at.colourSelection) {
+        emit keySelectionToggled(controlId);
         return 0;
     }
-    host_.setButtonDown(controlId, true);
-    initialise();
+    emit buttonDownChanged(controlId, true);
+    initialise(at);
     show();
     return 1;
 }
 
-void Keytune_DlgComposite::initialise() {
+void Keytune_DlgComposite::initialise(const KeyDialogOpening& at) {
     ++openCount_;
     if (sheets_.size() == 0) {
         sheets_ = SheetsFor(skinFolder_, iniFile_, devicePixelRatioF());
@@ -426,7 +426,7 @@ void Keytune_DlgComposite::initialise() {
     {
         std::lock_guard<std::recursive_mutex> guard(working_.lock());
         if (const keys::KeyAssignment* r =
-                keys::RecordAt(working_, host_.currentProfile() + areaOffset_, keyIndex_))
+                keys::RecordAt(working_, currentProfile_() + areaOffset_, keyIndex_))
             record = *r;
     }
     page_ = record.type;
@@ -444,7 +444,7 @@ void Keytune_DlgComposite::initialise() {
     keyField_->clear();
     showPage(true);
     setChanged(false);
-    position();
+    position(at);
     retranslate();
 }
 
@@ -498,16 +498,16 @@ void Keytune_DlgComposite::fillLists() {
     fill(mouseList_, mouse);
 }
 
-void Keytune_DlgComposite::position() {
+void Keytune_DlgComposite::position(const KeyDialogOpening& at) {
     QRect screen;
     QPoint p;
     if (macroOnly_) {
-        const QRect main = host_.mainWindowScreenRect();
+        const QRect main = at.mainWindow;
         QScreen* s = QGuiApplication::screenAt(main.center());
         screen = (s ? s : QGuiApplication::primaryScreen())->geometry();
         p = DialogPositionCentred(screen, size());
     } else {
-        const QRect b = host_.buttonScreenRect(buttonId_);
+        const QRect b = at.button;
         QScreen* s = QGuiApplication::screenAt(b.center());
         screen = (s ? s : QGuiApplication::primaryScreen())->geometry();
         p = DialogPositionBeside(screen, b, size());
@@ -691,9 +691,9 @@ void Keytune_DlgComposite::capture(keys::KeyCode key) {
 void Keytune_DlgComposite::apply() {
     const keys::CommitResult committed = macroPage_->commit();
     if (committed.applyNeeded)
-        host_.setPendingChanges();
+        emit pendingChanged();
 
-    const int profile = host_.currentProfile() + areaOffset_;
+    const int profile = currentProfile_() + areaOffset_;
     // Records of kinds this dialog does not edit (disabled, launch, stop,
     // text) stay as they are unless the user chose something else.
     const bool editable = page_ == kPageNone || page_ == kPageKey || page_ == kPageMacro ||
@@ -740,9 +740,9 @@ void Keytune_DlgComposite::apply() {
         }
         keys::Assign(working_, profile, keyIndex_, fresh);
     }
-    host_.showKeyAssignments();
+    emit assignmentsChanged();
     setChanged(false);
-    host_.setPendingChanges();
+    emit pendingChanged();
 }
 
 void Keytune_DlgComposite::ok() {
@@ -779,7 +779,7 @@ void Keytune_DlgComposite::closeDialog() {
             QApplication::sendEvent(b, &leave);
         }
     --openCount_;
-    host_.setButtonDown(buttonId_, false);
+    emit buttonDownChanged(buttonId_, false);
 }
 
 void Keytune_DlgComposite::openOnScreenKeyboard() {
@@ -797,7 +797,7 @@ void Keytune_DlgComposite::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_F1:
             if (!macroPage_->recording())
-                host_.openHelp();
+                emit helpRequested();
             event->accept();
             return;
         default:

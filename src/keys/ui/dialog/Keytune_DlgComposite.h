@@ -4,19 +4,21 @@
 //
 // The dialog works on one record of the working store: it reads the record
 // when it opens and writes it on Apply or OK. It sends nothing to the
-// keyboard; it sets the main window's pending-changes mark instead. The
-// macro page (chooser, actions, recorder) is a macros::ui::MacroPage.
+// keyboard; it tells the main window through its signals instead (the
+// pending-changes mark, the key buttons' assignments). The macro page
+// (chooser, actions, recorder) is a macros::ui::MacroPage.
 //
 // Opening for G9's control id (the main window's macro command) puts the
 // dialog into macro-only mode: only the macro page can be used.
 #pragma once
 
+#include <QRect>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "AssignmentStore.h"
-#include "CompositeDialogHost.h"
 #include "KeyCaptureFilter.h"
 #include "KeyHookSink.h"
 #include "keys/KeyCatalogue.h"
@@ -64,6 +66,19 @@ inline constexpr int kApply = 1015, kOk = 1, kCancel = 2;
 inline constexpr int kMacroOnlyButton = 1143;
 }  // namespace composite
 
+// What the main window knows when one of its buttons opens the dialog.
+struct KeyDialogOpening {
+    // The G-key layer: 0 = first (G1..G9 are records 256..264), 1 = second.
+    int gKeyLayer = 0;
+    // Colour-selection mode of the key buttons: the click toggles the
+    // button's selection instead of opening the dialog.
+    bool colourSelection = false;
+    // The clicked button on screen (the dialog opens beside it), and the main
+    // window (its screen centres the dialog in macro-only mode).
+    QRect button;
+    QRect mainWindow;
+};
+
 class Keytune_DlgComposite : public widgets::CImgDialogBase, private macros::ui::KeyHookSink {
     Q_OBJECT
   public:
@@ -71,20 +86,21 @@ class Keytune_DlgComposite : public widgets::CImgDialogBase, private macros::ui:
     // nothing chosen.
     enum Page { kPageNone = 0, kPageKey = 2, kPageMacro = 4, kPageMedia = 7, kPageFunction = 8 };
 
-    // skinFolder holds Composite.ini (compositeIni, a full path) and the
-    // page picture sets.
-    Keytune_DlgComposite(CompositeDialogHost& host, keys::AssignmentStore& working,
-                         keys::Prompts& prompts, const settings::TextSource& texts,
+    // currentProfile: the profile whose records the dialog edits (0..2),
+    // asked when it opens and again on Apply. skinFolder holds Composite.ini
+    // (compositeIni, a full path) and the page picture sets.
+    Keytune_DlgComposite(keys::AssignmentStore& working, keys::Prompts& prompts,
+                         const settings::TextSource& texts, std::function<int()> currentProfile,
                          QString skinFolder, std::string compositeIni, QWidget* parent = nullptr);
     ~Keytune_DlgComposite() override;
 
     // A click on a main-window key or G button (or the macro command with
     // G9's id): -1 for an id that is neither, 0 after a colour-selection
     // toggle, else the dialog's result (QDialog::Accepted for OK).
-    int OpenForButton(int controlId);
+    int OpenForButton(int controlId, const KeyDialogOpening& at);
     // The same without the modal loop: prepares and shows the dialog and
     // returns 1, or returns -1 / 0 as above. Used by OpenForButton and tests.
-    int showForButton(int controlId);
+    int showForButton(int controlId, const KeyDialogOpening& at);
     // Closes as Cancel when open (before a language change or a reload).
     void CloseIfOpen();
     // The language changed: every text and tooltip again.
@@ -106,6 +122,19 @@ class Keytune_DlgComposite : public widgets::CImgDialogBase, private macros::ui:
     QWidget* control(int id) const;
     macros::ui::MacroPage& macroPage() { return *macroPage_; }
 
+  signals:
+    // In colour-selection mode: the clicked key button's selection toggles.
+    void keySelectionToggled(int controlId);
+    // The clicked main-window button looks pressed while the dialog is open.
+    void buttonDownChanged(int controlId, bool down);
+    // The working store's records changed: the key buttons show their
+    // tooltips and assigned marks again.
+    void assignmentsChanged();
+    // Something waits for the main window's Apply (its pending-changes mark).
+    void pendingChanged();
+    // F1: the help page.
+    void helpRequested();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -119,11 +148,11 @@ class Keytune_DlgComposite : public widgets::CImgDialogBase, private macros::ui:
     void capture(keys::KeyCode key);
 
     void createControls();
-    void initialise();
+    void initialise(const KeyDialogOpening& at);
     void placeControls();
     void applyFonts();
     void fillLists();
-    void position();
+    void position(const KeyDialogOpening& at);
     void retranslate();
     void showPage(bool loading);
     void setPage(int page);
@@ -138,10 +167,10 @@ class Keytune_DlgComposite : public widgets::CImgDialogBase, private macros::ui:
     // False for a skin button that the skin file does not place.
     bool placed(int id) const;
 
-    CompositeDialogHost& host_;
     keys::AssignmentStore& working_;
     keys::Prompts& prompts_;
     const settings::TextSource& texts_;
+    std::function<int()> currentProfile_;
     QString skinFolder_;
     std::string iniFile_;
     widgets::SkinSheets sheets_;

@@ -1,6 +1,7 @@
 // DialogFixture.h - a key assignment dialog on a small skin of its own (a
 // background, the page picture sets and every control's rectangle), a
-// working store, scripted prompts and a main window stand-in.
+// working store, scripted prompts and a main window stand-in that records the
+// dialog's signals.
 #pragma once
 
 #include <QColor>
@@ -19,8 +20,9 @@
 
 namespace dialogtest {
 
-class FakeHost : public keysui::CompositeDialogHost {
-  public:
+// The main window's side: what it tells the dialog when a button opens it,
+// and what the dialog's signals told it.
+struct MainWindowSide {
     int profile = 0;
     int layer = 0;
     bool selectionMode = false;
@@ -32,16 +34,17 @@ class FakeHost : public keysui::CompositeDialogHost {
     int pendingMarks = 0;
     int helpOpened = 0;
 
-    int currentProfile() const override { return profile; }
-    int gKeyLayer() const override { return layer; }
-    bool colourSelectionMode() const override { return selectionMode; }
-    void toggleKeySelection(int id) override { toggled.push_back(id); }
-    QRect buttonScreenRect(int) const override { return button; }
-    QRect mainWindowScreenRect() const override { return mainWindow; }
-    void setButtonDown(int id, bool down) override { downs.emplace_back(id, down); }
-    void showKeyAssignments() override { ++assignmentShows; }
-    void setPendingChanges() override { ++pendingMarks; }
-    void openHelp() override { ++helpOpened; }
+    keysui::KeyDialogOpening opening() const { return {layer, selectionMode, button, mainWindow}; }
+    void listen(keysui::Keytune_DlgComposite& dialog) {
+        using D = keysui::Keytune_DlgComposite;
+        QObject::connect(&dialog, &D::keySelectionToggled,
+                         [this](int id) { toggled.push_back(id); });
+        QObject::connect(&dialog, &D::buttonDownChanged,
+                         [this](int id, bool down) { downs.emplace_back(id, down); });
+        QObject::connect(&dialog, &D::assignmentsChanged, [this] { ++assignmentShows; });
+        QObject::connect(&dialog, &D::pendingChanged, [this] { ++pendingMarks; });
+        QObject::connect(&dialog, &D::helpRequested, [this] { ++helpOpened; });
+    }
 };
 
 // Writes the skin into folder: pictures tinted per set so a rendered page
@@ -109,7 +112,7 @@ inline int ControlOfKey(keys::KeyCode key) {
 }
 
 struct Fixture {
-    FakeHost host;
+    MainWindowSide window;
     keys::AssignmentStore store;
     testing_config::ScriptedPrompts prompts;
     uitest::TestTexts texts;
@@ -117,9 +120,12 @@ struct Fixture {
 
     explicit Fixture(const QString& skinFolder, const std::string& ini) {
         store.block = std::make_unique<keys::AssignmentBlock>();
-        dialog = std::make_unique<keysui::Keytune_DlgComposite>(host, store, prompts, texts,
-                                                                skinFolder, ini);
+        dialog = std::make_unique<keysui::Keytune_DlgComposite>(
+            store, prompts, texts, [this] { return window.profile; }, skinFolder, ini);
+        window.listen(*dialog);
     }
+    // A click on the main window's button with this control id.
+    int show(int controlId) { return dialog->showForButton(controlId, window.opening()); }
     keys::KeyAssignment& record(int profile, int keyIndex) {
         return store.block->records[static_cast<size_t>(profile) * 512 + keyIndex];
     }

@@ -73,14 +73,14 @@ class KeyDialogTest : public QObject {
         QFETCH(int, result);
         QFETCH(int, keyIndex);
         auto f = make();
-        f->host.layer = layer;
-        QCOMPARE(f->dialog->showForButton(id), result);
+        f->window.layer = layer;
+        QCOMPARE(f->show(id), result);
         QCOMPARE(f->dialog->isVisible(), result == 1);
         if (result == 1) {
             QCOMPARE(int(f->dialog->keyIndex()), keyIndex);
-            QCOMPARE(f->host.downs, (std::vector<std::pair<int, bool>>{{id, true}}));
+            QCOMPARE(f->window.downs, (std::vector<std::pair<int, bool>>{{id, true}}));
             f->click(kCancel);
-            QCOMPARE(f->host.downs.back(), std::make_pair(id, false));
+            QCOMPARE(f->window.downs.back(), std::make_pair(id, false));
         }
     }
 
@@ -92,7 +92,7 @@ class KeyDialogTest : public QObject {
             void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
         };
         auto f = make();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         MenuSink sink;
         sink.setParent(f->dialog.get());
         QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
@@ -106,7 +106,7 @@ class KeyDialogTest : public QObject {
     void tabOrderRunsThroughThePageToTheButtons() {
         auto f = make();
         f->store.macros.push_back(makeMacro(1, u"One", {}));
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         f->click(kTabMacro);
         // The visible stops after the macro chooser, as Tab visits them.
         std::vector<QWidget*> stops;
@@ -127,10 +127,10 @@ class KeyDialogTest : public QObject {
 
     void colourSelectionModeTogglesInstead() {
         auto f = make();
-        f->host.selectionMode = true;
-        QCOMPARE(f->dialog->showForButton(kButtonA), 0);
+        f->window.selectionMode = true;
+        QCOMPARE(f->show(kButtonA), 0);
         QVERIFY(!f->dialog->isVisible());
-        QCOMPARE(f->host.toggled, std::vector<int>{kButtonA});
+        QCOMPARE(f->window.toggled, std::vector<int>{kButtonA});
     }
 
     void capturedKeysAndWhatOkStores_data() {
@@ -173,7 +173,7 @@ class KeyDialogTest : public QObject {
         QFETCH(int, reachedWidget);
         auto f = make();
         f->record(0, 30) = {keys::kAssignMedia, 0, 4};  // whatever A did before
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         QCOMPARE(f->dialog->page(), int(Keytune_DlgComposite::kPageMedia));
         f->click(kTabKey);
         QVERIFY(f->dialog->capturing());
@@ -190,8 +190,8 @@ class KeyDialogTest : public QObject {
         QCOMPARE(int(r.type), type);
         if (type != 0)
             QCOMPARE(r.data, data);
-        QVERIFY(f->host.pendingMarks > 0);
-        QVERIFY(f->host.assignmentShows > 0);
+        QVERIFY(f->window.pendingMarks > 0);
+        QVERIFY(f->window.assignmentShows > 0);
         // Closed: keys reach the application again.
         QVERIFY(!f->dialog->capturing());
         SendKey(&sink, kEvB, Kind::Press);
@@ -200,7 +200,7 @@ class KeyDialogTest : public QObject {
 
     void mouseFunctionWheelDown() {
         auto f = make();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         f->click(kMouseMode);
         QVERIFY(f->dialog->mouseMode());
         QVERIFY(!f->control<QLineEdit>(kKeyField)->isEnabled());
@@ -210,7 +210,7 @@ class KeyDialogTest : public QObject {
         QCOMPARE(f->record(0, 30).type, uint16_t{keys::kAssignKey});
         QCOMPARE(f->record(0, 30).data, 0x162);
         // Opening again shows the mouse function.
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         QVERIFY(f->dialog->mouseMode());
         QCOMPARE(f->control<QComboBox>(kMouseList)->currentIndex(), 4);
         f->click(kCancel);
@@ -227,8 +227,8 @@ class KeyDialogTest : public QObject {
         QFETCH(int, list);
         auto f = make();
         f->record(1, 256) = {uint16_t(type), 0x0301, 3};
-        f->host.profile = 1;
-        f->dialog->showForButton(1000);
+        f->window.profile = 1;
+        f->show(1000);
         QCOMPARE(f->control<QComboBox>(list)->currentIndex(), 3);
         QVERIFY(f->control<QComboBox>(list)->isVisible());
         f->control<QComboBox>(list)->setCurrentIndex(5);
@@ -239,7 +239,7 @@ class KeyDialogTest : public QObject {
 
     void tabsClearAndApply() {
         auto f = make();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         QCOMPARE(f->dialog->page(), int(Keytune_DlgComposite::kPageNone));
         f->click(kTabKey);  // from the empty single-key page: nothing
         QVERIFY(!f->dialog->isChanged());
@@ -285,7 +285,7 @@ class KeyDialogTest : public QObject {
         QFETCH(std::vector<int>, shown);
         QFETCH(std::vector<int>, hidden);
         auto f = make();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         for (int id : {kKeyField, kKeyboardMode, kMouseList, kKeyPrompt})
             QVERIFY(f->dialog->control(id)->isVisible());
         f->click(tab);
@@ -307,9 +307,9 @@ class KeyDialogTest : public QObject {
         QFETCH(int, keyIndex);
         auto f = make();
         f->store.macros = {makeMacro(1, u"one", {}), makeMacro(5, u"five", {}, 4)};
-        f->host.layer = layer;
-        f->host.profile = 2;
-        f->dialog->showForButton(kMacroOnlyButton);
+        f->window.layer = layer;
+        f->window.profile = 2;
+        f->show(kMacroOnlyButton);
         QVERIFY(f->dialog->macroOnly());
         QCOMPARE(f->dialog->page(), int(Keytune_DlgComposite::kPageMacro));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -328,7 +328,7 @@ class KeyDialogTest : public QObject {
         f->click(kOk);
         QCOMPARE(f->record(2, keyIndex), (keys::KeyAssignment{keys::kAssignMacro, 4, 5}));
         // The next ordinary opening has every tab back.
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         QVERIFY(f->control<QAbstractButton>(kTabKey)->isEnabled());
         QVERIFY(!f->control<widgets::CPngButton>(kTabKey)->caption().isEmpty());
         f->click(kCancel);
@@ -338,7 +338,7 @@ class KeyDialogTest : public QObject {
         auto f = make();
         f->store.macros = {makeMacro(1, u"one", {}), makeMacro(2, u"two", {{10, kA, 0}}, 7)};
         f->record(0, 30) = {keys::kAssignMacro, 9, 2};
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         QCOMPARE(f->dialog->page(), int(Keytune_DlgComposite::kPageMacro));
         QCOMPARE(f->dialog->macroPage().current(), 1);
         QCOMPARE(f->control<QLineEdit>(kCycles)->text(), QString("7"));
@@ -351,7 +351,7 @@ class KeyDialogTest : public QObject {
         auto f = make();
         f->store.macros = {makeMacro(3, u"three", {{10, kA, 0}, {0, kA, 1}})};
         f->record(0, 30) = {keys::kAssignMedia, 0, 6};
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         f->click(kTabMacro);
         QCOMPARE(f->dialog->macroPage().current(), 0);
         QCOMPARE(f->dialog->macroPage().actions().rowCount(), 2);
@@ -359,7 +359,7 @@ class KeyDialogTest : public QObject {
         QCOMPARE(f->record(0, 30), (keys::KeyAssignment{keys::kAssignMacro, 1, 3}));
         // With no macros at all the macro page stores the factory function.
         f->store.macros.clear();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         QVERIFY(!f->control<QAbstractButton>(kRecord)->isEnabled());
         f->click(kOk);
         QCOMPARE(f->record(0, 30).type, uint16_t{keys::kAssignDefault});
@@ -369,7 +369,7 @@ class KeyDialogTest : public QObject {
         auto f = make();
         f->store.macros = {makeMacro(1, u"one", {}), makeMacro(2, u"two", {})};
         f->record(1, 0x30) = {keys::kAssignMacro, 1, 2};  // B in profile 1 plays "two"
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         f->click(kTabMacro);
         f->control<QComboBox>(kMacroChooser)->setCurrentIndex(1);
         f->prompts.answers = {true};
@@ -386,7 +386,7 @@ class KeyDialogTest : public QObject {
         f->store.macros = {makeMacro(1, u"one", {{20, kA, 0}, {0, kA, 1}}, 2)};
         f->record(0, 0x30) = {keys::kAssignMacro, 2, 1};
         const keys::KeyAssignment before = f->record(0, 0x30);
-        f->dialog->showForButton(kButtonB);
+        f->show(kButtonB);
         f->click(kAddMacro);
         f->dialog->macroPage().actions().insertAction({30, kB, 0}, false);
         f->click(kTabMedia);
@@ -394,22 +394,22 @@ class KeyDialogTest : public QObject {
         QCOMPARE(f->store.macros.size(), size_t{1});
         QCOMPARE(f->store.macros[0].actionCount, uint16_t{2});
         QCOMPARE(f->record(0, 0x30), before);
-        QCOMPARE(f->host.pendingMarks, 0);
+        QCOMPARE(f->window.pendingMarks, 0);
         f->dialog->CloseIfOpen();  // closed already: nothing happens
-        QCOMPARE(f->host.downs.size(), size_t{2});
+        QCOMPARE(f->window.downs.size(), size_t{2});
     }
 
     void recordingThroughTheDialog() {
         auto f = make();
         f->store.macros = {makeMacro(1, u"one", {})};
-        f->dialog->showForButton(1000);
+        f->show(1000);
         f->click(kTabMacro);
         f->click(kRecord);
         QVERIFY(f->dialog->macroPage().recording());
         QCOMPARE(f->control<widgets::CPngButton>(kRecord)->caption(), QString("Stop"));
         SendKey(f->dialog.get(), kEvA, Kind::Press);
         SendKey(f->dialog.get(), kEvF1, Kind::Press);  // recorded, so no help
-        QCOMPARE(f->host.helpOpened, 0);
+        QCOMPARE(f->window.helpOpened, 0);
         f->click(kTabMedia);  // a page change stops recording
         QVERIFY(!f->dialog->macroPage().recording());
         f->click(kTabMacro);
@@ -421,7 +421,7 @@ class KeyDialogTest : public QObject {
 
     void enterAndEscapeDoNothingAndF1Helps() {
         auto f = make();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         f->click(kTabMedia);  // no key capture here
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -430,13 +430,13 @@ class KeyDialogTest : public QObject {
         }
         QKeyEvent help(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(f->dialog.get(), &help);
-        QCOMPARE(f->host.helpOpened, 1);
+        QCOMPARE(f->window.helpOpened, 1);
         f->click(kCancel);
     }
 
     void everyControlIsNamed() {
         auto f = make();
-        f->dialog->showForButton(kButtonA);
+        f->show(kButtonA);
         const QList<QWidget*> all = f->dialog->findChildren<QWidget*>(
             QRegularExpression("^control\\d+$"), Qt::FindDirectChildrenOnly);
         QVERIFY(all.size() >= 39);

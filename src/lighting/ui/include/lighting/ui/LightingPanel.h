@@ -21,6 +21,7 @@
 #include "lighting/Lighting.h"
 #include "lighting/UserLightModes.h"
 #include "lighting/ui/PanelVisibility.h"
+#include "lighting/ui/PerKeyPainting.h"
 
 class QComboBox;
 class QLabel;
@@ -39,8 +40,6 @@ class PictureSwitch;
 
 namespace lighting::ui {
 
-class LightingPanelHost;
-class PerKeyPainting;
 class PreviewPainter;
 
 struct LightingPanelSetup {
@@ -50,6 +49,13 @@ struct LightingPanelSetup {
     std::string userLightModePrefix;    // user folder + "UserDengColor_"
     std::string templateLightModeFile;  // Skins/UserDengColor_3.userd
     const settings::TextSource* texts = nullptr;
+    // The main window's key buttons, which the panel tints.
+    KeyButtonLookup keyButton;
+    // The main window confirms the keyboard's current profile before the
+    // panel opens: it may ask about unsaved key changes and refuses while
+    // one of its own dialogs is busy. False keeps the panel closed; empty
+    // always opens.
+    std::function<bool()> confirmProfile;
     // The user's "show the lighting panel" setting (DengCheck); the settings
     // file when not given.
     std::function<bool()> readPanelOn;
@@ -69,8 +75,7 @@ class LightingPanel : public QObject {
     Q_OBJECT
 
   public:
-    LightingPanel(Lighting& lighting, LightingPanelHost& host, LightingPanelSetup setup,
-                  QObject* parent = nullptr);
+    LightingPanel(Lighting& lighting, LightingPanelSetup setup, QObject* parent = nullptr);
     ~LightingPanel() override;
 
     // The reads of the main window, each followed by the panel refresh.
@@ -119,9 +124,12 @@ class LightingPanel : public QObject {
 
   signals:
     // The panel opened or closed (its switch, a profile switch, a read of the
-    // setting): the key buttons' routing and a host-driven preview timer
+    // setting): the key buttons' routing and a window-driven preview timer
     // follow it.
     void shownChanged(bool shown);
+    // The panel gave the key buttons back (it hid): they show their key
+    // assignments again (tooltips and assigned marks).
+    void keyButtonsReturned();
 
   private:
     struct Pictures;
@@ -159,7 +167,6 @@ class LightingPanel : public QObject {
     void writeHere(Write&& write);
 
     Lighting& lighting_;
-    LightingPanelHost& host_;
     LightingPanelSetup setup_;
     std::unique_ptr<Pictures> pictures_;
     std::unique_ptr<PreviewPainter> preview_;

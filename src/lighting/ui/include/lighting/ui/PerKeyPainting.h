@@ -27,7 +27,11 @@ class PictureSwitch;
 
 namespace lighting::ui {
 
-class LightingPanelHost;
+// The main window's button behind a button reference: key button by position
+// 0..103, G button 0..8, the Fn button; null when the window has no such
+// button. The panel tints and un-tints these buttons (preview, per-key
+// colours); it never moves or hides them.
+using KeyButtonLookup = std::function<widgets::CPngButton*(ButtonRef)>;
 
 struct PerKeyControls {
     QComboBox* userModeList = nullptr;  // editable: the text renames the selected mode
@@ -43,7 +47,7 @@ class PerKeyPainting : public QObject, public UserModeView {
   public:
     // panelShown tells whether key clicks belong to painting at all;
     // wrote(ok) hears the outcome of each keyboard write.
-    PerKeyPainting(Lighting& lighting, LightingPanelHost& host, std::string userPrefix,
+    PerKeyPainting(Lighting& lighting, KeyButtonLookup keyButton, std::string userPrefix,
                    std::string templateFile, PerKeyControls controls,
                    std::function<bool()> panelShown, std::function<void(bool)> wrote,
                    QObject* parent = nullptr);
@@ -85,7 +89,7 @@ class PerKeyPainting : public QObject, public UserModeView {
     bool painting() const;
 
     Lighting& lighting_;
-    LightingPanelHost& host_;
+    KeyButtonLookup keyButton_;
     PerKeyControls controls_;
     std::function<bool()> panelShown_;
     std::function<void(bool)> wrote_;
