@@ -247,9 +247,7 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     for (widgets::CPngButton* key : keyButtons_->allButtons()) key->raise();
     // One surface draws every key: a preview tick that tints a hundred keys
     // is one paint.
-    auto* keyboard = new widgets::KeyboardSurface(this);
-    keyboard->setBackground(background());
-    keyboard->drawButtons(keyButtons_->allButtons());
+    (new widgets::KeyboardSurface(this))->drawButtons(keyButtons_->allButtons());
     setPendingChanges(false);
     setWindowTitle(qs(texts_.Text("MAIN_CAPTION")));
     labelSwitch();

@@ -12,9 +12,8 @@ KeyboardSurface::KeyboardSurface(QWidget* window) : QWidget(window) {
     setObjectName(QStringLiteral("keyboardSurface"));
     // Presses between the keys reach the window (which is moved by them).
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Opaque: the surface draws every pixel it covers (the keys, and the
-    // window's background between them), so the window is not repainted.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not opaque: the window draws its background between the keys first.
+    setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -32,11 +31,6 @@ void KeyboardSurface::drawButtons(const std::vector<CPngButton*>& buttons) {
     }
 }
 
-void KeyboardSurface::setBackground(const QPixmap& picture) {
-    background_ = picture;
-    update();
-}
-
 // The rectangle of every shown button, so no key lies outside the surface.
 void KeyboardSurface::cover() {
     QRect all;
@@ -48,19 +42,11 @@ void KeyboardSurface::cover() {
     if (all != geometry()) {
         setGeometry(all);
     }
-    keys_ = QRegion();
-    shownKeys_ = 0;
-    for (const CPngButton* button : buttons_) {
-        if (button && !button->isHidden()) {
-            keys_ += button->geometry().translated(-all.topLeft());
-            ++shownKeys_;
-        }
-    }
     update();
 }
 
 void KeyboardSurface::lookChanged(const CPngButton* button) {
-    pending_.push_back(button->geometry().translated(-pos()));
+    pending_ |= button->geometry().translated(-pos());
     if (flushQueued_) {
         return;
     }
@@ -72,19 +58,10 @@ void KeyboardSurface::lookChanged(const CPngButton* button) {
 
 void KeyboardSurface::flush() {
     flushQueued_ = false;
-    if (pending_.empty()) {
-        return;
+    if (!pending_.isEmpty()) {
+        update(pending_);
     }
-    // A tick that changes most keys repaints them all (the same pixels for
-    // the few that kept their look), without building the region anew.
-    if (pending_.size() * 2 >= size_t(shownKeys_)) {
-        update(keys_);
-    } else {
-        QRegion changed;
-        for (const QRect& key : pending_) changed += key;
-        update(changed);
-    }
-    pending_.clear();
+    pending_ = QRect();
 }
 
 bool KeyboardSurface::eventFilter(QObject* watched, QEvent* event) {
@@ -104,20 +81,6 @@ bool KeyboardSurface::eventFilter(QObject* watched, QEvent* event) {
 void KeyboardSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRegion& dirty = event->region();
-    // Only an expose or a move reaches between the keys; a tick does not.
-    if (!(dirty - keys_).isEmpty()) {
-        const qreal ratio = background_.isNull() ? 1 : background_.devicePixelRatio();
-        for (const QRect& r : dirty) {
-            if (background_.isNull()) {
-                painter.fillRect(r, QColor(0x12, 0x14, 0x18));
-                continue;
-            }
-            const QRect inWindow = r.translated(pos());
-            painter.drawPixmap(QRectF(r), background_,
-                               QRectF(inWindow.x() * ratio, inWindow.y() * ratio,
-                                      inWindow.width() * ratio, inWindow.height() * ratio));
-        }
-    }
     for (CPngButton* button : buttons_) {
         if (!button || button->isHidden()) {
             continue;

@@ -2,10 +2,8 @@
 // picture, so that a preview tick that tints a hundred keys is one paint.
 #pragma once
 
-#include <QPixmap>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QWidget>
 
 #include <vector>
@@ -19,9 +17,8 @@ class CPngButton;
 // keyboard focus, the accessibility tree, clicks, drags and hover, but no
 // longer paint themselves: a change of their look asks the surface for a
 // repaint, and the changes of one pass of the event loop (a preview tick)
-// come together into one paint event of just the keys that changed. The
-// surface is opaque: between the keys it draws the window's background
-// itself, so Qt never repaints the window under a tick.
+// come together into one rectangle and one paint event. The window's
+// background shows through between the keys, as before.
 class KeyboardSurface : public QWidget {
     Q_OBJECT
 
@@ -29,9 +26,6 @@ class KeyboardSurface : public QWidget {
     explicit KeyboardSurface(QWidget* window);
     // Takes over the drawing of `buttons` (children of the same window).
     void drawButtons(const std::vector<CPngButton*>& buttons);
-    // The window's background picture (logical window coordinates), drawn
-    // between the keys.
-    void setBackground(const QPixmap& picture);
     // A button's look changed: it is drawn again with the other changes of
     // this pass of the event loop.
     void lookChanged(const CPngButton* button);
@@ -47,11 +41,8 @@ class KeyboardSurface : public QWidget {
     // A window deletes its children in the order they were made, the keys
     // before the surface: a key gone is null here.
     std::vector<QPointer<CPngButton>> buttons_;
-    QRegion keys_;  // every shown key, in the surface's coordinates
-    int shownKeys_ = 0;
-    std::vector<QRect> pending_;  // the keys changed since the last flush
+    QRect pending_;  // in the surface's coordinates
     bool flushQueued_ = false;
-    QPixmap background_;
 };
 
 }  // namespace widgets
