@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autoprofile/AutoProfileRules.h"
+#include "autoprofile/watch/FocusedWindowMetaType.h"
 
 namespace autoprofile {
 

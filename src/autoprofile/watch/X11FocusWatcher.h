@@ -14,6 +14,7 @@
 #include <string>
 
 #include "autoprofile/AutoProfileRules.h"
+#include "autoprofile/watch/FocusedWindowMetaType.h"
 
 struct xcb_connection_t;
 
@@ -50,4 +51,3 @@ class X11FocusWatcher : public QObject {
 
 }  // namespace autoprofile
 
-Q_DECLARE_METATYPE(autoprofile::FocusedWindow)
