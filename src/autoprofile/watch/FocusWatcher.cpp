@@ -1,7 +1,14 @@
 #include "autoprofile/watch/FocusWatcher.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <algorithm>
 
+#include "autoprofile/watch/FocusReportReceiver.h"
+#include "autoprofile/watch/FocusStreams.h"
+#include "autoprofile/watch/GnomeShellExtension.h"
+#include "autoprofile/watch/KWinFocusScript.h"
+#include "autoprofile/watch/WlrFocusWatcher.h"
 #include "autoprofile/watch/X11FocusWatcher.h"
 
 namespace autoprofile {
@@ -9,29 +16,103 @@ namespace autoprofile {
 namespace {
 // The picker lists at most this many applications.
 constexpr std::size_t kSeenLimit = 32;
+
+bool waylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
 }  // namespace
 
 FocusWatcher::FocusWatcher(QObject* parent) : QObject(parent) {
     qRegisterMetaType<FocusedWindow>();
 }
 
-FocusWatcher::~FocusWatcher() = default;
+FocusWatcher::~FocusWatcher() {
+    // The KWin script goes before the receiver it reports to.
+    kwin_.reset();
+}
 
 bool FocusWatcher::start() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (active_ != Watcher::None)
+        return true;
+    // A watcher reports the focus of the moment as it starts.
+    streams_ = std::make_unique<FocusStreams>(true);
+    const bool desktop = waylandSession() && startDesktopWatcher();
+    if (!desktop)
+        streams_ = std::make_unique<FocusStreams>(false);
+    // XWayland's windows (or an X11 session's): the X11 watcher, which in a
+    // Wayland session with a desktop watcher only completes its reports.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        auto x11 = std::make_unique<X11FocusWatcher>();
+        connect(x11.get(), &X11FocusWatcher::focusChanged, this, &FocusWatcher::fromX11);
+        if (x11->start()) {
+            x11_ = std::move(x11);
+            if (!desktop)
+                active_ = Watcher::X11;
+        }
+    }
+    return active_ != Watcher::None;
+}
+
+bool FocusWatcher::startDesktopWatcher() {
+    // A wlroots compositor offers the protocol to anyone: asked first, as it
+    // needs no D-Bus and no consent.
+    auto wlr = std::make_unique<WlrFocusWatcher>();
+    connect(wlr.get(), &WlrFocusWatcher::focusChanged, this, &FocusWatcher::fromDesktop);
+    if (wlr->start()) {
+        wlr_ = std::move(wlr);
+        active_ = Watcher::Wlroots;
+        return true;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool kwin = KWinFocusScript::running(bus);
+    const GnomeShellExtension::State shell =
+        kwin ? GnomeShellExtension::State::NoShell : GnomeShellExtension::state(bus);
+    if (!kwin && shell == GnomeShellExtension::State::NoShell)
         return false;
-    auto x11 = std::make_unique<X11FocusWatcher>();
-    connect(x11.get(), &X11FocusWatcher::focusChanged, this, &FocusWatcher::report);
-    if (!x11->start())
+    if (shell == GnomeShellExtension::State::Missing ||
+        shell == GnomeShellExtension::State::Disabled) {
+        needsShellExtension_ = true;
         return false;
-    x11_ = std::move(x11);
-    active_ = Watcher::X11;
+    }
+    // The script or the extension calls the receiver.
+    receiver_ = std::make_unique<FocusReportReceiver>();
+    connect(receiver_.get(), &FocusReportReceiver::focusChanged, this, &FocusWatcher::fromDesktop);
+    if (!receiver_->registerOn(bus)) {
+        receiver_.reset();
+        return false;
+    }
+    if (kwin) {
+        kwin_ = std::make_unique<KWinFocusScript>(bus);
+        const QString script = kwinScript_.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                           QStringLiteral("/kwin/keytune-focus.js")
+                                                     : kwinScript_;
+        if (!kwin_->load(script)) {
+            kwin_.reset();
+            receiver_.reset();
+            return false;
+        }
+        active_ = Watcher::KWin;
+        return true;
+    }
+    active_ = Watcher::GnomeShell;
     return true;
+}
+
+void FocusWatcher::fromDesktop(const FocusedWindow& window) {
+    if (const auto reported = streams_->fromDesktop(window))
+        report(*reported);
+}
+
+void FocusWatcher::fromX11(const FocusedWindow& window) {
+    if (const auto reported = streams_->fromX11(window))
+        report(*reported);
 }
 
 void FocusWatcher::report(const FocusedWindow& window) {
     if (!window.appId.empty() || !window.windowClass.empty()) {
-        const std::string id = NormaliseAppId(window.appId.empty() ? window.windowClass : window.appId);
+        const std::string id =
+            NormaliseAppId(window.appId.empty() ? window.windowClass : window.appId);
         std::erase_if(seen_, [&](const FocusedWindow& seen) {
             return NormaliseAppId(seen.appId.empty() ? seen.windowClass : seen.appId) == id;
         });

@@ -3,12 +3,15 @@
 // passes their reports on as one stream:
 //   - X11: the X server's _NET_ACTIVE_WINDOW (X11 sessions, and the XWayland
 //     windows of Wayland sessions, where most games run);
-//   - further watchers for the Wayland desktops that keep the focus to
-//     themselves (KWin, GNOME Shell, wlroots compositors).
+//   - on Wayland, the desktop's own: the wlroots protocol (sway and its
+//     kin), the KWin script (KDE Plasma) or the GNOME Shell extension, the
+//     last two reporting over D-Bus to a FocusReportReceiver.
+// FocusStreams says how the two streams of a Wayland session combine.
 // Every watcher is event-driven: nothing wakes while the focus stays put.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,10 @@
 namespace autoprofile {
 
 class X11FocusWatcher;
+class WlrFocusWatcher;
+class FocusReportReceiver;
+class KWinFocusScript;
+class FocusStreams;
 
 // Which watcher reports the focus; the dialog names it for the user.
 enum class Watcher { None, X11, KWin, GnomeShell, Wlroots };
@@ -27,6 +34,10 @@ class FocusWatcher : public QObject {
   public:
     explicit FocusWatcher(QObject* parent = nullptr);
     ~FocusWatcher() override;
+
+    // Where the KWin script is (kwin/keytune-focus.js in the program folder
+    // unless set before start()).
+    void setKWinScript(const QString& path) { kwinScript_ = path; }
 
     // Starts the watchers that fit this session; false when none can run
     // (the rules then wait, and the dialog says why).
@@ -47,8 +58,16 @@ class FocusWatcher : public QObject {
     void focusChanged(const autoprofile::FocusedWindow& window);
 
   private:
+    bool startDesktopWatcher();
+    void fromDesktop(const FocusedWindow& window);
+    void fromX11(const FocusedWindow& window);
     void report(const FocusedWindow& window);
 
+    QString kwinScript_;
+    std::unique_ptr<FocusStreams> streams_;
+    std::unique_ptr<FocusReportReceiver> receiver_;
+    std::unique_ptr<KWinFocusScript> kwin_;
+    std::unique_ptr<WlrFocusWatcher> wlr_;
     std::unique_ptr<X11FocusWatcher> x11_;
     Watcher active_ = Watcher::None;
     bool needsShellExtension_ = false;

@@ -50,4 +50,3 @@ class X11FocusWatcher : public QObject {
 };
 
 }  // namespace autoprofile
-
