@@ -48,9 +48,15 @@ std::optional<FocusedWindow> FocusStreams::fromDesktop(const FocusedWindow& wind
 }
 
 std::optional<FocusedWindow> FocusStreams::fromX11(const FocusedWindow& window) {
-    x11_ = window;
     if (!desktopWatcher_)
         return window;
+    // XWayland reads None while a Wayland window has the focus, and briefly
+    // between two windows: that says nothing the desktop has not said. The
+    // last window stays for completing a later report of it (a title
+    // change); a report of another window does not match it.
+    if (empty(window))
+        return std::nullopt;
+    x11_ = window;
     // Only a completion of the window the desktop has reported already.
     const FocusedWindow completed = merged(desktop_);
     if (empty(desktop_) || completed == reported_)

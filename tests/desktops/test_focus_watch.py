@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""What the FocusWatcher reports on each desktop, run headless: two Wayland
+(or X11) test windows with known ids focused in turn, and an XWayland window
+inside the Wayland desktops, checked against what focus-watch-probe prints.
+
+    KEYTUNE_BUILD_DIR=build python3 tests/desktops/test_focus_watch.py SwayFocusWatch
+
+X11FocusWatch and SwayFocusWatch run in ctest; KWinFocusWatch and
+GnomeFocusWatch in scripts/test-desktops. A class whose desktop is not
+installed is skipped.
+"""
+
+import json
+import os
+import queue
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sessions  # noqa: E402
+
+BUILD = os.environ.get("KEYTUNE_BUILD_DIR", os.path.join(sessions.SOURCE, "build"))
+PROBE = os.path.join(BUILD, "tests", "autoprofile", "focus-watch-probe")
+WINDOW = os.path.join(BUILD, "tests", "autoprofile", "focus-test-window")
+KWIN_SCRIPT = os.path.join(BUILD, "Keytune", "kwin", "keytune-focus.js")
+
+GAME = "keytune.test.game"
+EDITOR = "keytune.test.editor"
+X_GAME = "keytune.test.xgame"
+
+
+def normalised(name):
+    name = name.lower()
+    return name[: -len(".desktop")] if name.endswith(".desktop") else name
+
+
+class Probe:
+    """focus-watch-probe inside the desktop, its reports read as they come."""
+
+    def __init__(self, session, *arguments):
+        self.process = session.spawn([PROBE, "--kwin-script", KWIN_SCRIPT, *arguments])
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.started = self.next(lambda line: line["event"] == "started", timeout=30)
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(json.loads(line))
+
+    def next(self, matches, timeout=5.0):
+        end = time.monotonic() + timeout
+        seen = []
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError(f"no such report within {timeout} s; seen: {seen}") from None
+            seen.append(line)
+            if os.environ.get("KEYTUNE_SHOW_REPORTS"):
+                print(line, file=sys.stderr)
+            if matches(line):
+                return line
+
+    def focus_of(self, app_id, timeout=5.0):
+        """The first report naming app_id (by app id or class)."""
+        return self.next(lambda line: line["event"] == "focus" and normalised(app_id) in (
+            normalised(line["appId"]), normalised(line["windowClass"])), timeout)
+
+
+class DesktopFocusWatch:
+    """The same checks on every desktop; a subclass names it."""
+
+    kind = None
+    watcher = None
+    probe_arguments = ()
+
+    @classmethod
+    def setUpClass(cls):
+        if not sessions.available(cls.kind):
+            raise unittest.SkipTest(f"{cls.kind}: {' '.join(sessions.PROGRAMS[cls.kind])} not installed")
+        cls.session = sessions.start(cls.kind).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def window(self, app_id, title, **env):
+        log = os.path.join(self.session.runtime, f"window-{app_id}.log")
+        window = self.session.spawn([WINDOW, app_id, title], env=dict(self.session.env, **env),
+                                    stderr=open(log, "wb"))
+        self.assertEqual(window.stdout.readline().strip(), "shown", sessions.read(log))
+        return window
+
+    def test_reports_each_focused_window_and_xwayland_ones(self):
+        probe = Probe(self.session, *self.probe_arguments)
+        self.assertTrue(probe.started["ok"], probe.started)
+        self.assertEqual(probe.started["watcher"], self.watcher)
+        self.window(GAME, "Game — level 1")
+        self.window(EDITOR, "notes.txt")
+        for app_id, title in ((GAME, "Game — level 1"), (EDITOR, "notes.txt"), (GAME, "Game — level 1")):
+            self.session.focus(app_id)
+            report = probe.focus_of(app_id)
+            self.assertEqual(report["title"], title)
+        if self.kind == "x11":
+            return
+        # An XWayland window: the desktop's watcher sees it, with its pid
+        # (sway's protocol has none: XWayland's _NET_WM_PID completes it).
+        x_window = self.window(X_GAME, "X game", QT_QPA_PLATFORM="xcb")
+        self.session.focus(X_GAME)
+        report = probe.next(lambda line: line["event"] == "focus" and line["pid"] == x_window.pid
+                            and normalised(X_GAME) in (normalised(line["appId"]),
+                                                       normalised(line["windowClass"])))
+        self.assertEqual(report["title"], "X game")
+        # Back to a Wayland window: the next application reported is it (not
+        # the XWayland window, whose _NET_ACTIVE_WINDOW now reads None).
+        self.session.focus(EDITOR)
+        report = probe.next(lambda line: line["event"] == "focus" and (line["appId"] or line["windowClass"]))
+
+        self.assertEqual(normalised(report["appId"]), EDITOR)
+
+
+class X11FocusWatch(DesktopFocusWatch, unittest.TestCase):
+    kind = "x11"
+    watcher = "X11"
+
+
+class SwayFocusWatch(DesktopFocusWatch, unittest.TestCase):
+    kind = "sway"
+    watcher = "Wlroots"
+
+
+class KWinFocusWatch(DesktopFocusWatch, unittest.TestCase):
+    kind = "kwin"
+    watcher = "KWin"
+    probe_arguments = ("--own-name",)
+
+
+class GnomeFocusWatch(DesktopFocusWatch, unittest.TestCase):
+    kind = "gnome"
+    watcher = "GnomeShell"
+    probe_arguments = ("--own-name",)
+
+
+if __name__ == "__main__":
+    unittest.main()
