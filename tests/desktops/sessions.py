@@ -98,30 +98,45 @@ class Session:
     def log(self, name):
         return open(os.path.join(self.runtime, name + ".log"), "ab")
 
-    def launch(self, args, name, env=None, **kwargs):
-        """A process of the desktop itself, ended with the session."""
-        process = subprocess.Popen(args, env=env or self.env, stdout=kwargs.pop("stdout", self.log(name)),
-                                   stderr=subprocess.STDOUT, start_new_session=True, **kwargs)
+    def _popen(self, args, **kwargs):
+        """Popen; the files handed to the child are closed here once it has them."""
+        handed = [f for f in (kwargs.get("stdout"), kwargs.get("stderr")) if hasattr(f, "close")]
+        try:
+            process = subprocess.Popen(args, **kwargs)
+        finally:
+            for f in handed:
+                f.close()
         self.processes.append(process)
         return process
+
+    def launch(self, args, name, env=None, **kwargs):
+        """A process of the desktop itself, ended with the session."""
+        if "stdout" not in kwargs:
+            kwargs["stdout"] = self.log(name)
+        return self._popen(args, env=env or self.env, stderr=self.log(name), start_new_session=True,
+                           **kwargs)
 
     def spawn(self, args, **kwargs):
         """A program inside the desktop (a test window, the watcher); the
         caller ends it, or the session does."""
         kwargs.setdefault("stdout", subprocess.PIPE)
-        kwargs.setdefault("stderr", self.log(os.path.basename(args[0])))
+        if "stderr" not in kwargs:
+            kwargs["stderr"] = self.log(os.path.basename(args[0]))
         if self.user:
             # Switched in the child, before exec: the pid is the program's own.
             kwargs.update(user=self.user.pw_uid, group=self.user.pw_gid, extra_groups=[])
-        process = subprocess.Popen(args, env=kwargs.pop("env", self.env), text=True, **kwargs)
-        self.processes.append(process)
-        return process
+        return self._popen(args, env=kwargs.pop("env", self.env), text=True, **kwargs)
+
+    def has_bus_name(self, name):
+        out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+                             env=self.env, capture_output=True, text=True)
+        return out.stdout.strip() == "(true,)"
 
     def start_session_bus(self):
         address_file = os.path.join(self.runtime, "bus-address")
-        with open(address_file, "w") as out:
-            self.launch(["dbus-daemon", "--session", "--nofork", "--print-address=1"], "dbus",
-                        stdout=out)
+        self.launch(["dbus-daemon", "--session", "--nofork", "--print-address=1"], "dbus",
+                    stdout=open(address_file, "w"))
         address = wait_for(lambda: read(address_file), what="the session bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
@@ -138,6 +153,8 @@ class Session:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+            if process.stdout:
+                process.stdout.close()
         self.processes.clear()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
@@ -159,9 +176,8 @@ class X11Session(Session):
 
     def start(self):
         display_file = os.path.join(self.runtime, "display")
-        with open(display_file, "w") as out:
-            self.launch(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                         "-noreset"], "xvfb", stdout=out)
+        self.launch(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"],
+                    "xvfb", stdout=open(display_file, "w"))
         self.env["DISPLAY"] = ":" + wait_for(lambda: read(display_file), what="Xvfb")
         self.start_session_bus()
         self.env["XDG_SESSION_TYPE"] = "x11"
@@ -260,6 +276,7 @@ class KWinSession(Session):
         self.env["WAYLAND_DISPLAY"] = "wayland-keytune"
         self.env["XDG_SESSION_TYPE"] = "wayland"
         self.env["DISPLAY"] = wait_for(lambda: read(display_file), timeout=30, what="KWin's XWayland")
+        wait_for(lambda: self.has_bus_name("org.kde.KWin"), timeout=30, what="KWin on the session bus")
         self.scripts = 0
 
     def run_script(self, code):
@@ -269,14 +286,15 @@ class KWinSession(Session):
         path = os.path.join(self.runtime, name + ".js")
         with open(path, "w") as f:
             f.write(code)
-        qdbus = ["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
-                 "--method"]
-        subprocess.run(qdbus + ["org.kde.kwin.Scripting.loadScript", path, name], env=self.env,
-                       check=True, capture_output=True)
-        subprocess.run(qdbus + ["org.kde.kwin.Scripting.start"], env=self.env, check=True,
-                       capture_output=True)
-        subprocess.run(qdbus + ["org.kde.kwin.Scripting.unloadScript", name], env=self.env,
-                       capture_output=True)
+        self.scripting("loadScript", path, name)
+        self.scripting("start")
+        self.scripting("unloadScript", name)
+
+    def scripting(self, method, *arguments):
+        """A call to KWin's org.kde.kwin.Scripting; its answer as gdbus prints it."""
+        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                               "/Scripting", "--method", f"org.kde.kwin.Scripting.{method}", *arguments],
+                              env=self.env, check=True, capture_output=True, text=True).stdout.strip()
 
     def focus(self, app_id):
         self.run_script(f"""
@@ -328,8 +346,10 @@ class GnomeSession(Session):
                      "--wayland-display", "wayland-keytune"], "gnome-shell")
         self.env["WAYLAND_DISPLAY"] = "wayland-keytune"
         self.env["XDG_SESSION_TYPE"] = "wayland"
-        wait_for(lambda: self.call_test("Display"), timeout=30, what="GNOME Shell")
-        self.env["DISPLAY"] = self.call_test("Display").strip("(',)")
+        wait_for(lambda: self.call_test("Getenv", "DISPLAY"), timeout=30, what="GNOME Shell")
+        # XWayland wants the authority file the Shell made for it.
+        for name in ("DISPLAY", "XAUTHORITY"):
+            self.env[name] = self.call_test("Getenv", name).strip("(',)")
 
     def call_test(self, method, *arguments):
         out = subprocess.run(["gdbus", "call", "--session", "--dest", "io.github.keytune.FocusTest",
@@ -341,9 +361,12 @@ class GnomeSession(Session):
     def focus(self, app_id):
         wait_for(lambda: self.call_test("Activate", app_id) == "(true,)", what=f"GNOME's window {app_id}")
 
-    def stop(self):
-        # The Shell ends cleanly on SIGTERM (SIGINT leaves it hanging).
-        super().stop()
+    def set_extension(self, enabled):
+        """Enables or disables Keytune's extension in the running Shell."""
+        method = "EnableExtension" if enabled else "DisableExtension"
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                        "/org/gnome/Shell", "--method", f"org.gnome.Shell.Extensions.{method}",
+                        SHELL_EXTENSION], env=self.env, check=True, capture_output=True)
 
 
 KINDS = {"x11": X11Session, "sway": SwaySession, "kwin": KWinSession, "gnome": GnomeSession}

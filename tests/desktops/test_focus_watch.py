@@ -13,6 +13,7 @@ installed is skipped.
 import json
 import os
 import queue
+import subprocess
 import sys
 import threading
 import time
@@ -43,20 +44,34 @@ class Probe:
         self.process = session.spawn([PROBE, "--kwin-script", KWIN_SCRIPT, *arguments])
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
-        self.started = self.next(lambda line: line["event"] == "started", timeout=30)
+        self.backlog = []
+        early = []
+        self.started = self.next(lambda line: early.append(line) or line["event"] == "started", timeout=30)
+        # The focus of the moment is reported while the watcher starts.
+        self.backlog = early[:-1]
 
     def _read(self):
         for line in self.process.stdout:
             self.lines.put(json.loads(line))
 
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
     def next(self, matches, timeout=5.0):
+        """The first line that matches; the lines before it are dropped, the
+        ones passed over while waiting for "started" are looked at first."""
         end = time.monotonic() + timeout
         seen = []
         while True:
-            try:
-                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"no such report within {timeout} s; seen: {seen}") from None
+            if self.backlog:
+                line = self.backlog.pop(0)
+            else:
+                try:
+                    line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
+                except queue.Empty:
+                    raise AssertionError(f"no such report within {timeout} s; seen: {seen}") from None
             seen.append(line)
             if os.environ.get("KEYTUNE_SHOW_REPORTS"):
                 print(line, file=sys.stderr)
@@ -80,11 +95,11 @@ class DesktopFocusWatch:
     def setUpClass(cls):
         if not sessions.available(cls.kind):
             raise unittest.SkipTest(f"{cls.kind}: {' '.join(sessions.PROGRAMS[cls.kind])} not installed")
-        cls.session = sessions.start(cls.kind).__enter__()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
+    def setUp(self):
+        # A desktop of its own for each test: no window of another test.
+        self.session = sessions.start(self.kind).__enter__()
+        self.addCleanup(self.session.stop)
 
     def window(self, app_id, title, **env):
         log = os.path.join(self.session.runtime, f"window-{app_id}.log")
@@ -93,32 +108,41 @@ class DesktopFocusWatch:
         self.assertEqual(window.stdout.readline().strip(), "shown", sessions.read(log))
         return window
 
-    def test_reports_each_focused_window_and_xwayland_ones(self):
+    def watch(self):
         probe = Probe(self.session, *self.probe_arguments)
+        self.addCleanup(probe.stop)
         self.assertTrue(probe.started["ok"], probe.started)
         self.assertEqual(probe.started["watcher"], self.watcher)
+        return probe
+
+    def test_reports_each_focused_window_and_xwayland_ones(self):
         self.window(GAME, "Game — level 1")
         self.window(EDITOR, "notes.txt")
-        for app_id, title in ((GAME, "Game — level 1"), (EDITOR, "notes.txt"), (GAME, "Game — level 1")):
+        self.session.focus(GAME)
+        # The window focused when the watcher starts, before any change.
+        probe = self.watch()
+        self.assertEqual(probe.next(named)["title"], "Game — level 1")
+        for app_id, title in ((EDITOR, "notes.txt"), (GAME, "Game — level 1"), (EDITOR, "notes.txt")):
             self.session.focus(app_id)
-            report = probe.focus_of(app_id)
-            self.assertEqual(report["title"], title)
+            self.assertEqual(probe.focus_of(app_id)["title"], title)
         if self.kind == "x11":
             return
         # An XWayland window: the desktop's watcher sees it, with its pid
         # (sway's protocol has none: XWayland's _NET_WM_PID completes it).
         x_window = self.window(X_GAME, "X game", QT_QPA_PLATFORM="xcb")
         self.session.focus(X_GAME)
-        report = probe.next(lambda line: line["event"] == "focus" and line["pid"] == x_window.pid
-                            and normalised(X_GAME) in (normalised(line["appId"]),
-                                                       normalised(line["windowClass"])))
+        report = probe.next(lambda line: named(line) and line["pid"] == x_window.pid)
+        self.assertEqual(normalised(report["windowClass"] or report["appId"]), X_GAME)
         self.assertEqual(report["title"], "X game")
         # Back to a Wayland window: the next application reported is it (not
         # the XWayland window, whose _NET_ACTIVE_WINDOW now reads None).
         self.session.focus(EDITOR)
-        report = probe.next(lambda line: line["event"] == "focus" and (line["appId"] or line["windowClass"]))
+        self.assertEqual(normalised(probe.next(named)["appId"]), EDITOR)
 
-        self.assertEqual(normalised(report["appId"]), EDITOR)
+
+def named(line):
+    """A report of a focused application (not of "nothing focused")."""
+    return line["event"] == "focus" and bool(line["appId"] or line["windowClass"])
 
 
 class X11FocusWatch(DesktopFocusWatch, unittest.TestCase):
@@ -136,11 +160,36 @@ class KWinFocusWatch(DesktopFocusWatch, unittest.TestCase):
     watcher = "KWin"
     probe_arguments = ("--own-name",)
 
+    def test_replaces_a_stale_script_and_unloads_its_own_at_exit(self):
+        # A copy left behind by a Keytune that did not exit.
+        self.session.scripting("loadScript", KWIN_SCRIPT, "keytune-focus")
+        probe = self.watch()
+        self.window(GAME, "Game — level 1")
+        self.session.focus(GAME)
+        probe.focus_of(GAME)
+        self.assertEqual(self.session.scripting("isScriptLoaded", "keytune-focus"), "(true,)")
+        probe.stop()
+        self.assertEqual(self.session.scripting("isScriptLoaded", "keytune-focus"), "(false,)")
+
 
 class GnomeFocusWatch(DesktopFocusWatch, unittest.TestCase):
     kind = "gnome"
     watcher = "GnomeShell"
     probe_arguments = ("--own-name",)
+
+    def test_without_the_extension_asks_for_it_and_watches_xwayland(self):
+        self.session.set_extension(False)
+        sessions.wait_for(lambda: "'state': <1.0>" not in subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
+             "--method", "org.gnome.Shell.Extensions.GetExtensionInfo", sessions.SHELL_EXTENSION],
+            env=self.session.env, capture_output=True, text=True).stdout, what="the disabled extension")
+        probe = Probe(self.session, *self.probe_arguments)
+        self.addCleanup(probe.stop)
+        self.assertEqual(probe.started, {"event": "started", "ok": True, "watcher": "X11",
+                                         "needsShellExtension": True})
+        x_window = self.window(X_GAME, "X game", QT_QPA_PLATFORM="xcb")
+        self.session.focus(X_GAME)
+        self.assertEqual(probe.focus_of(X_GAME)["pid"], x_window.pid)
 
 
 if __name__ == "__main__":

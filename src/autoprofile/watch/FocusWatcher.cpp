@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "autoprofile/watch/FocusReportReceiver.h"
@@ -29,6 +32,7 @@ FocusWatcher::FocusWatcher(QObject* parent) : QObject(parent) {
 
 FocusWatcher::~FocusWatcher() {
     // The KWin script goes before the receiver it reports to.
+    keytuneNamed_.reset();
     kwin_.reset();
 }
 
@@ -87,7 +91,25 @@ bool FocusWatcher::startDesktopWatcher() {
         const QString script = kwinScript_.isEmpty() ? QCoreApplication::applicationDirPath() +
                                                            QStringLiteral("/kwin/keytune-focus.js")
                                                      : kwinScript_;
-        if (!kwin_->load(script)) {
+        // The script reports the window focused when it starts, to Keytune's
+        // bus name: loaded before Keytune owns the name, that report would
+        // be lost, so it is loaded once the name is there.
+        const QString name = QString::fromLatin1(FocusReportReceiver::kServiceName);
+        if (bus.interface()->isServiceRegistered(name).value()) {
+            if (!kwin_->load(script)) {
+                kwin_.reset();
+                receiver_.reset();
+                return false;
+            }
+        } else if (QFileInfo(script).isFile()) {
+            keytuneNamed_ = std::make_unique<QDBusServiceWatcher>(
+                name, bus, QDBusServiceWatcher::WatchForRegistration);
+            connect(keytuneNamed_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                    [this, script] {
+                        keytuneNamed_.release()->deleteLater();
+                        kwin_->load(script);
+                    });
+        } else {
             kwin_.reset();
             receiver_.reset();
             return false;

@@ -18,6 +18,8 @@
 #include "autoprofile/AutoProfileRules.h"
 #include "autoprofile/watch/FocusedWindowMetaType.h"
 
+class QDBusServiceWatcher;
+
 namespace autoprofile {
 
 class X11FocusWatcher;
@@ -67,6 +69,7 @@ class FocusWatcher : public QObject {
     std::unique_ptr<FocusStreams> streams_;
     std::unique_ptr<FocusReportReceiver> receiver_;
     std::unique_ptr<KWinFocusScript> kwin_;
+    std::unique_ptr<QDBusServiceWatcher> keytuneNamed_;  // the KWin script waits for the name
     std::unique_ptr<WlrFocusWatcher> wlr_;
     std::unique_ptr<X11FocusWatcher> x11_;
     Watcher active_ = Watcher::None;

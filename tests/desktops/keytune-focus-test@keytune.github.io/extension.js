@@ -13,8 +13,9 @@ const INTERFACE = `
       <arg type="s" direction="in" name="wmClass"/>
       <arg type="b" direction="out" name="found"/>
     </method>
-    <method name="Display">
-      <arg type="s" direction="out" name="display"/>
+    <method name="Getenv">
+      <arg type="s" direction="in" name="name"/>
+      <arg type="s" direction="out" name="value"/>
     </method>
   </interface>
 </node>`;
@@ -31,8 +32,8 @@ class FocusTest {
         return false;
     }
 
-    Display() {
-        return GLib.getenv('DISPLAY') || '';
+    Getenv(name) {
+        return GLib.getenv(name) || '';
     }
 
     enable() {
