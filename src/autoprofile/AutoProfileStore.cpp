@@ -120,9 +120,8 @@ LoadedRules LoadRules(const std::string& settingsFile) {
 }
 
 bool SaveRules(const std::string& settingsFile, const Rules& rules) {
-    return settings::EditIniFile(settingsFile, [&](settings::IniDocument& document) {
-        return writeInto(document, rules);
-    });
+    return settings::EditIniFile(
+        settingsFile, [&](settings::IniDocument& document) { return writeInto(document, rules); });
 }
 
 bool EditRules(const std::string& settingsFile, const std::function<bool(Rules&)>& edit) {

@@ -76,7 +76,8 @@ int automatic(cli::CliContext& context) {
         if (!titleOption(args, 3, title))
             return cli::fail("usage: keytune-cli auto add APP PROFILE [--title TEXT]");
         if (!autoprofile::ValidApplication(args[1]))
-            return cli::fail("application " + args[1] + ": not a name a rule can hold ('|' or a line break)");
+            return cli::fail("application " + args[1] +
+                             ": not a name a rule can hold ('|' or a line break)");
         const autoprofile::Rule rule{args[1], title.value_or(""), *profile};
         return edit([&](Rules& rules) { return autoprofile::AddRule(rules, rule); },
                     "the rule could not be stored in the settings file");
@@ -126,7 +127,8 @@ int automatic(cli::CliContext& context) {
 cli::CliCommandRegistration autoCommand(
     "auto",
     "  keytune-cli auto list                 the automatic profile rules (tab-separated)\n"
-    "  keytune-cli auto add APP P [--title TEXT]  profile P while APP (with TEXT in its title) has the focus\n"
+    "  keytune-cli auto add APP P [--title TEXT]  profile P while APP (with TEXT in its title) has "
+    "the focus\n"
     "  keytune-cli auto remove APP [--title TEXT]  remove APP's rules (or only the one with TEXT)\n"
     "  keytune-cli auto default P|none       the profile of every other application\n"
     "  keytune-cli auto on|off               switch automatic profiles on or off",

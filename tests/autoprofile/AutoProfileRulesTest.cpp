@@ -75,8 +75,10 @@ TEST(RuleEdits, AddingAgainChangesTheProfileInPlaceAndRemovingTakesOneOrAll) {
     ASSERT_TRUE(AddRule(rules, {"krita", "", 0}));
     // The same application (by its id as compared) and title part: in place.
     ASSERT_TRUE(AddRule(rules, {"STEAM.desktop", "", 0}));
-    EXPECT_EQ(rules.rules, (std::vector<Rule>{{"Steam", "", 0}, {"steam", "Dota", 2}, {"krita", "", 0}}));
-    for (const Rule& bad : {Rule{"", "", 0}, Rule{"a|b", "", 0}, Rule{"app", "", 3}, Rule{"app", "a\nb", 0}})
+    EXPECT_EQ(rules.rules,
+              (std::vector<Rule>{{"Steam", "", 0}, {"steam", "Dota", 2}, {"krita", "", 0}}));
+    for (const Rule& bad :
+         {Rule{"", "", 0}, Rule{"a|b", "", 0}, Rule{"app", "", 3}, Rule{"app", "a\nb", 0}})
         EXPECT_FALSE(AddRule(rules, bad)) << bad.application;
     EXPECT_EQ(rules.rules.size(), 3u);
 

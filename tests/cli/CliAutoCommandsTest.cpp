@@ -51,10 +51,18 @@ TEST_F(AutoCli, EditsShowInTheListInOrder) {
 TEST_F(AutoCli, WrongWordsAreRefusedAndChangeNothing) {
     ASSERT_EQ(cli({"add", "krita", "1"}).exitCode, 0);
     const std::string before = list();
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{}, {"add", "krita"}, {"add", "krita", "3"}, {"add", "krita", "1", "--title"},
-          {"add", "a|b", "1"}, {"add", "krita", "1", "--colour", "red"}, {"remove", "gimp"},
-          {"default", "3"}, {"default"}, {"on", "now"}, {"list", "all"}, {"switch"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{},
+                                                  {"add", "krita"},
+                                                  {"add", "krita", "3"},
+                                                  {"add", "krita", "1", "--title"},
+                                                  {"add", "a|b", "1"},
+                                                  {"add", "krita", "1", "--colour", "red"},
+                                                  {"remove", "gimp"},
+                                                  {"default", "3"},
+                                                  {"default"},
+                                                  {"on", "now"},
+                                                  {"list", "all"},
+                                                  {"switch"}}) {
         const auto result = cli(words);
         EXPECT_EQ(result.exitCode, 1) << (words.empty() ? "(nothing)" : words[0]);
         EXPECT_NE(result.err.find("keytune-cli: "), std::string::npos) << result.err;

@@ -224,7 +224,8 @@ TEST(SettingsIniFile, EditsOfTwoProgramsAtOnceAreAllKept) {
         ASSERT_GE(children[c], 0);
         if (children[c] == 0) {
             for (int i = 0; i < kEdits; ++i)
-                if (!WriteIniString(path, "S", "P" + std::to_string(c) + "_" + std::to_string(i), "1"))
+                if (!WriteIniString(path, "S", "P" + std::to_string(c) + "_" + std::to_string(i),
+                                    "1"))
                     ::_exit(1);
             ::_exit(0);
         }
