@@ -106,31 +106,6 @@ QString parseLighting(const QVariantMap& values, LightingRequest& request) {
     return QString();
 }
 
-// While a call runs, the model's messages and questions go into a log.
-class Unattended {
-  public:
-    explicit Unattended(MessageBoxPrompts& prompts) : prompts_(prompts) {
-        prompts_.setUnattended(&log_);
-    }
-    ~Unattended() { prompts_.setUnattended(nullptr); }
-    // What the model said or asked, one line each.
-    QString said() {
-        std::lock_guard lock(log_.mutex);
-        QStringList lines;
-        for (const std::string& line : log_.messages) lines << QString::fromStdString(line);
-        for (const std::string& line : log_.questions) lines << QString::fromStdString(line);
-        return lines.join('\n');
-    }
-    bool asked() {
-        std::lock_guard lock(log_.mutex);
-        return !log_.questions.empty();
-    }
-
-  private:
-    MessageBoxPrompts& prompts_;
-    UnattendedLog log_;
-};
-
 }  // namespace
 
 BusService::BusService(CKeytuneDlg& window) : window_(window) {
@@ -196,8 +171,7 @@ bool BusService::registerOnSessionBus(QString* problem) {
 // --- Properties -----------------------------------------------------------------
 
 bool BusService::connected() const {
-    return !window_.ended_ && window_.initialised() && window_.link_ &&
-           window_.link_->state().lastDeviceCount > 0;
+    return window_.keyboardAttached();
 }
 
 uint BusService::firmwareVersion() const {
@@ -364,7 +338,7 @@ bool BusService::fail(const char* error, const QString& message) {
 bool BusService::mayAct(bool needsKeyboard) {
     if (window_.ended_)
         return fail(kBusy, QStringLiteral("Keytune is ending"));
-    if (window_.writing() || window_.arrivalRunning_ || window_.readingState_)
+    if (window_.keyboardBusy())
         return fail(kBusy, QStringLiteral("Keytune is reading or writing the keyboard"));
     if (QApplication::activeModalWidget())
         return fail(kBusy, QStringLiteral("a dialog or question is open in Keytune's window"));
@@ -401,14 +375,9 @@ void BusService::switchProfile(int profile, const QVariantMap& options) {
                             "discard-pending-changes"));
         return;
     }
-    Unattended unattended(window_.prompts_);
-    // As a click on the profile's button: it shows checked, the switch runs.
-    window_.showProfileButtons(profile);
-    window_.onProfileButton(profile);
-    if (!window_.ended_ && !window_.controls_[ids::kProfile1 + profile]->isChecked()) {
-        const QString said = unattended.said();
+    QString said;
+    if (!window_.switchAsProfileButton(profile, &said) && !window_.ended_)
         fail(kWriteFailed, said.isEmpty() ? QStringLiteral("the keyboard did not switch") : said);
-    }
     schedulePublish();
 }
 
@@ -426,7 +395,7 @@ void BusService::SetLighting(const QVariantMap& values) {
         const int shown = device::currentProfileIndex();
         const int profile = request.profile.value_or(shown);
         int result = device::RESULT_OK;
-        Unattended unattended(window_.prompts_);
+        UnattendedPrompts unattended(window_.prompts_);
         window_.runLongWrite([&] {
             // Another profile's lighting is read, written and left; the shown
             // profile's is read again afterwards.
@@ -501,7 +470,7 @@ void BusService::ImportProfileFile(const QString& path) {
         }
         if (!mayAct(true))
             return;
-        Unattended unattended(window_.prompts_);
+        UnattendedPrompts unattended(window_.prompts_);
         bool written = false;
         window_.runLongWrite([&] {
             written = profiles::ImportProfileFile(*window_.session_,
@@ -530,7 +499,7 @@ void BusService::ExportProfileFile(const QString& path) {
         }
         if (!mayAct(true))
             return;
-        Unattended unattended(window_.prompts_);
+        UnattendedPrompts unattended(window_.prompts_);
         if (!profiles::ExportProfileFile(*window_.session_,
                                          std::filesystem::path(path.toStdString()))) {
             const QString said = unattended.said();
@@ -545,7 +514,7 @@ void BusService::Apply() {
             return;
         if (!window_.pendingChanges())
             return;
-        Unattended unattended(window_.prompts_);
+        UnattendedPrompts unattended(window_.prompts_);
         bool written = false;
         window_.runLongWrite([&] { written = profiles::ApplyChanges(*window_.session_); });
         if (!written && !window_.ended_) {

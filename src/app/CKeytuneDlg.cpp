@@ -1,5 +1,7 @@
 #include "CKeytuneDlg.h"
 
+#include "AutoProfiles.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -490,8 +492,13 @@ QString CKeytuneDlg::trayTip() {
         if (controls_.count(ids::kProfile1 + p) && controls_[ids::kProfile1 + p]->isChecked())
             shown = p;
     // The firmware version is known from the arrival's first read until removal.
-    if (shown >= 0 && firmwareVersion_ != 0)
+    if (shown >= 0 && firmwareVersion_ != 0) {
         tip += QStringLiteral(" \u2013 ") + qs(texts_.Text("PROFILE_" + std::to_string(shown + 1)));
+        // Chosen by an automatic-profile rule, or a switch that waits.
+        const QString note = autoProfiles_ ? autoProfiles_->trayNote() : QString();
+        if (!note.isEmpty())
+            tip += QLatin1Char('\n') + note;
+    }
     return tip;
 }
 
@@ -503,6 +510,26 @@ void CKeytuneDlg::showReportRate(int rate) {
 
 int CKeytuneDlg::currentProfileIndex() const {
     return device::currentProfileIndex();
+}
+
+bool CKeytuneDlg::keyboardAttached() const {
+    return !ended_ && initialised() && link_ && link_->state().lastDeviceCount > 0;
+}
+
+bool CKeytuneDlg::dialogOpen() const {
+    return (keyDialog_ && keyDialog_->isOpen()) || profileManagerOpen();
+}
+
+bool CKeytuneDlg::switchAsProfileButton(int profile, QString* said) {
+    std::optional<UnattendedPrompts> unattended;
+    if (said)
+        unattended.emplace(prompts_);
+    // As a click on the profile's button: it shows checked, the switch runs.
+    showProfileButtons(profile);
+    onProfileButton(profile);
+    if (said)
+        *said = unattended->said();
+    return !ended_ && controls_[ids::kProfile1 + profile]->isChecked();
 }
 
 bool CKeytuneDlg::handleMessage(uint32_t number, uint32_t tag, int value) {
@@ -572,6 +599,14 @@ void CKeytuneDlg::onInit() {
     buildProfileMenu(false);
     initialised_ = true;
     hide();
+    autoProfiles_ =
+        std::make_unique<AutoProfiles>(*this, texts_, settings::SharedUserPaths()->appSettingsFile);
+    connect(autoProfiles_.get(), &AutoProfiles::noteChanged, this, &CKeytuneDlg::showTrayTip);
+    // A hold on a waiting switch may have passed.
+    connect(this, &CKeytuneDlg::stateChanged, autoProfiles_.get(), &AutoProfiles::reconsider);
+    connect(longWrite_, &widgets::LongWrite::finished, autoProfiles_.get(),
+            &AutoProfiles::reconsider);
+    autoProfiles_->start();
 }
 
 void CKeytuneDlg::onLanguage(int index) {
@@ -1386,6 +1421,9 @@ void CKeytuneDlg::Shutdown() {
     }
     ended_ = true;
     hide();
+    // No switch starts any more; a watcher that loaded a script into the
+    // desktop takes it out again.
+    autoProfiles_.reset();
     if (about_)
         about_->close();
     if (keyDialog_)

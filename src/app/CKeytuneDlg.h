@@ -43,6 +43,7 @@
 
 namespace app {
 
+class AutoProfiles;
 class BusService;
 
 class CKeytuneDlg : public widgets::CImgDialogBase,
@@ -107,6 +108,18 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool writing() const { return longWrite_->running(); }
     bool ended() const { return ended_; }
     widgets::CPngButton* control(int id) const;
+    // A keyboard is attached and its arrival reads are done.
+    bool keyboardAttached() const;
+    // A write or the arrival's reads are under way: nothing else may start.
+    bool keyboardBusy() const { return writing() || arrivalRunning_ || readingState_; }
+    // The key assignment dialog or the profile manager is open.
+    bool dialogOpen() const;
+    // Switches to `profile` as a click on its button does: the same checks,
+    // questions and write. With `said`, nothing is shown to the user: what
+    // the model said or asked is put there instead (its questions answered
+    // No). True when the keyboard has the profile now.
+    bool switchAsProfileButton(int profile, QString* said = nullptr);
+    AutoProfiles* autoProfiles() const { return autoProfiles_.get(); }
     keysui::KeyButtons* keyButtons() const { return keyButtons_.get(); }
     CTrayIcon& tray() { return tray_; }
     BusyIndicator* busyIndicator() const { return busy_.get(); }
@@ -271,6 +284,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     std::unique_ptr<QMenu> profileMenuBox_;
     std::unique_ptr<profiles::ui::ProfileMenu> profileMenu_;
     std::unique_ptr<profiles::ui::CKeytune_DlgProfile> profileManager_;
+    std::unique_ptr<AutoProfiles> autoProfiles_;
 
     QTimer lightingReread_;  // timer 1051
     QFileSystemWatcher journalWatch_;

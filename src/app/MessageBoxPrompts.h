@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <mutex>
@@ -49,6 +50,35 @@ class MessageBoxPrompts : public keys::Prompts {
     const std::atomic<bool>& stopping_;
     QPointer<QWidget> window_;
     std::atomic<UnattendedLog*> unattended_{nullptr};
+};
+
+// While it lives, what the model says and asks goes into its own log, not
+// into message boxes: for switches no person asked for at that moment (a
+// call over the session bus, an automatic profile switch).
+class UnattendedPrompts {
+  public:
+    explicit UnattendedPrompts(MessageBoxPrompts& prompts) : prompts_(prompts) {
+        prompts_.setUnattended(&log_);
+    }
+    ~UnattendedPrompts() { prompts_.setUnattended(nullptr); }
+    UnattendedPrompts(const UnattendedPrompts&) = delete;
+    UnattendedPrompts& operator=(const UnattendedPrompts&) = delete;
+    // What the model said or asked, one line each.
+    QString said() {
+        std::lock_guard lock(log_.mutex);
+        QStringList lines;
+        for (const std::string& line : log_.messages) lines << QString::fromStdString(line);
+        for (const std::string& line : log_.questions) lines << QString::fromStdString(line);
+        return lines.join('\n');
+    }
+    bool asked() {
+        std::lock_guard lock(log_.mutex);
+        return !log_.questions.empty();
+    }
+
+  private:
+    MessageBoxPrompts& prompts_;
+    UnattendedLog log_;
 };
 
 }  // namespace app

@@ -52,4 +52,34 @@ bool ValidApplication(std::string_view application) {
     return !application.empty() && application.find_first_of("|\r\n") == std::string_view::npos;
 }
 
+namespace {
+
+bool sameRule(const Rule& rule, std::string_view application, std::string_view titleContains) {
+    return NormaliseAppId(rule.application) == NormaliseAppId(application) &&
+           lowercase(rule.titleContains) == lowercase(titleContains);
+}
+
+}  // namespace
+
+bool AddRule(Rules& rules, const Rule& rule) {
+    if (!ValidApplication(rule.application) || rule.profile < 0 || rule.profile > 2 ||
+        rule.titleContains.find_first_of("\r\n") != std::string::npos)
+        return false;
+    for (Rule& existing : rules.rules)
+        if (sameRule(existing, rule.application, rule.titleContains)) {
+            existing.profile = rule.profile;
+            return true;
+        }
+    rules.rules.push_back(rule);
+    return true;
+}
+
+size_t RemoveRules(Rules& rules, std::string_view application,
+                   const std::optional<std::string>& titleContains) {
+    return std::erase_if(rules.rules, [&](const Rule& rule) {
+        return titleContains ? sameRule(rule, application, *titleContains)
+                             : NormaliseAppId(rule.application) == NormaliseAppId(application);
+    });
+}
+
 }  // namespace autoprofile

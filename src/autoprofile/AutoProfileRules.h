@@ -54,4 +54,15 @@ std::optional<int> ProfileFor(const Rules& rules, const FocusedWindow& window);
 // and no line break).
 bool ValidApplication(std::string_view application);
 
+// Adds `rule` after the others, or, when a rule of the same application and
+// title part (compared as matching compares them) exists, gives that one the
+// new profile, so that its place in the order is kept. False when the rule
+// cannot be stored (ValidApplication, profile 0..2, no line break in the title).
+bool AddRule(Rules& rules, const Rule& rule);
+
+// Removes the rules of `application`: all of them, or only the one with the
+// given title part. Returns how many were removed.
+size_t RemoveRules(Rules& rules, std::string_view application,
+                   const std::optional<std::string>& titleContains = std::nullopt);
+
 }  // namespace autoprofile

@@ -50,21 +50,17 @@ std::optional<Rule> parseRule(std::string_view text) {
     return rule;
 }
 
-bool storable(const Rule& rule) {
+bool storableRule(const Rule& rule) {
     return ValidApplication(rule.application) && rule.profile >= 0 && rule.profile <= 2 &&
            rule.titleContains.find_first_of("\r\n") == std::string::npos;
 }
 
-}  // namespace
-
-LoadedRules LoadRules(const std::string& settingsFile) {
+// The rules as a settings document holds them.
+LoadedRules rulesIn(const settings::IniDocument& document) {
     LoadedRules loaded;
-    const auto document = settings::LoadIniDocument(settingsFile);
-    if (!document)
-        return loaded;
     std::map<int, Rule> numbered;
-    for (const std::string& key : document->Keys(kSection)) {
-        const std::string value(document->Find(kSection, key).value_or(""));
+    for (const std::string& key : document.Keys(kSection)) {
+        const std::string value(document.Find(kSection, key).value_or(""));
         if (settings::FoldName(key) == settings::FoldName("Enabled")) {
             if (value == "1" || value == "0")
                 loaded.rules.enabled = value == "1";
@@ -90,24 +86,50 @@ LoadedRules LoadRules(const std::string& settingsFile) {
     return loaded;
 }
 
+bool storable(const Rules& rules) {
+    return std::all_of(rules.rules.begin(), rules.rules.end(), storableRule) &&
+           (!rules.defaultProfile || (*rules.defaultProfile >= 0 && *rules.defaultProfile <= 2));
+}
+
+// Replaces the section in the document; 1 changed, 0 the same, -1 refused.
+int writeInto(settings::IniDocument& document, const Rules& rules) {
+    if (!storable(rules))
+        return -1;
+    if (rulesIn(document).rules == rules && document.Find(kSection, "Enabled"))
+        return 0;
+    for (const std::string& key : document.Keys(kSection)) document.Remove(kSection, key);
+    bool ok = document.Set(kSection, "Enabled", rules.enabled ? "1" : "0") &&
+              document.Set(kSection, "Default",
+                           rules.defaultProfile ? std::to_string(*rules.defaultProfile)
+                                                : std::string("none"));
+    for (size_t i = 0; ok && i < rules.rules.size(); ++i) {
+        const Rule& rule = rules.rules[i];
+        std::string value = std::to_string(rule.profile) + "|" + rule.application;
+        if (!rule.titleContains.empty())
+            value += "|" + rule.titleContains;
+        ok = document.Set(kSection, std::string(kRulePrefix) + std::to_string(i + 1), value);
+    }
+    return ok ? 1 : -1;
+}
+
+}  // namespace
+
+LoadedRules LoadRules(const std::string& settingsFile) {
+    const auto document = settings::LoadIniDocument(settingsFile);
+    return document ? rulesIn(*document) : LoadedRules{};
+}
+
 bool SaveRules(const std::string& settingsFile, const Rules& rules) {
-    if (!std::all_of(rules.rules.begin(), rules.rules.end(), storable) ||
-        (rules.defaultProfile && (*rules.defaultProfile < 0 || *rules.defaultProfile > 2)))
-        return false;
+    return settings::EditIniFile(
+        settingsFile, [&](settings::IniDocument& document) { return writeInto(document, rules); });
+}
+
+bool EditRules(const std::string& settingsFile, const std::function<bool(Rules&)>& edit) {
     return settings::EditIniFile(settingsFile, [&](settings::IniDocument& document) {
-        for (const std::string& key : document.Keys(kSection)) document.Remove(kSection, key);
-        bool ok = document.Set(kSection, "Enabled", rules.enabled ? "1" : "0") &&
-                  document.Set(kSection, "Default",
-                               rules.defaultProfile ? std::to_string(*rules.defaultProfile)
-                                                    : std::string("none"));
-        for (size_t i = 0; ok && i < rules.rules.size(); ++i) {
-            const Rule& rule = rules.rules[i];
-            std::string value = std::to_string(rule.profile) + "|" + rule.application;
-            if (!rule.titleContains.empty())
-                value += "|" + rule.titleContains;
-            ok = document.Set(kSection, std::string(kRulePrefix) + std::to_string(i + 1), value);
-        }
-        return ok ? 1 : -1;
+        Rules rules = rulesIn(document).rules;
+        if (!edit(rules))
+            return -1;
+        return writeInto(document, rules);
     });
 }
 

@@ -10,6 +10,7 @@
 // and may itself hold '|'). Rules apply in the order of their numbers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ LoadedRules LoadRules(const std::string& settingsFile);
 // written or a rule cannot be stored (an application ValidApplication refuses,
 // a profile outside 0..2, a line break in a title).
 bool SaveRules(const std::string& settingsFile, const Rules& rules);
+
+// Reads the rules, lets `edit` change them and writes them back, all under
+// the settings file's lock, so that keytune-cli and Keytune editing at once
+// keep each other's changes. False when `edit` refuses (returns false), the
+// result cannot be stored, or the file could not be written.
+bool EditRules(const std::string& settingsFile, const std::function<bool(Rules&)>& edit);
 
 }  // namespace autoprofile

@@ -1,9 +1,13 @@
 // IniFile.cpp - cached private-profile reads and atomic writes.
 #include "settings/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -99,9 +103,36 @@ std::mutex& WriteMutex() {
     return mutex;
 }
 
+// Holds an exclusive lock on the folder of a file for one read-modify-write:
+// keytune-cli and Keytune (and a second Keytune) edit the same settings file,
+// and without it one program's edit could replace the other's. The folder is
+// locked rather than a file beside the settings, so that no lock file is left
+// behind; a folder that does not exist yet holds nothing to lose.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::string& file) {
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            ::close(fd_);  // closing lets the lock go
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 template <typename Edit>
 bool EditFile(const std::string& file, Edit edit) {
     std::lock_guard lock(WriteMutex());
+    FolderLock otherPrograms(file);
     IniDocument document;
     if (auto bytes = ReadWholeFile(file)) {
         document = IniDocument::Parse(*bytes);

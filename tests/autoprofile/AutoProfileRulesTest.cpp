@@ -66,4 +66,27 @@ TEST(NormaliseAppId, LowercaseWithoutTheDesktopEnding) {
     EXPECT_EQ(NormaliseAppId(".desktop"), ".desktop");  // nothing left to name
 }
 
+// keytune-cli's "auto add" and "auto remove", and the bus methods, edit
+// the list this way.
+TEST(RuleEdits, AddingAgainChangesTheProfileInPlaceAndRemovingTakesOneOrAll) {
+    Rules rules;
+    ASSERT_TRUE(AddRule(rules, {"Steam", "", 1}));
+    ASSERT_TRUE(AddRule(rules, {"steam", "Dota", 2}));
+    ASSERT_TRUE(AddRule(rules, {"krita", "", 0}));
+    // The same application (by its id as compared) and title part: in place.
+    ASSERT_TRUE(AddRule(rules, {"STEAM.desktop", "", 0}));
+    EXPECT_EQ(rules.rules,
+              (std::vector<Rule>{{"Steam", "", 0}, {"steam", "Dota", 2}, {"krita", "", 0}}));
+    for (const Rule& bad :
+         {Rule{"", "", 0}, Rule{"a|b", "", 0}, Rule{"app", "", 3}, Rule{"app", "a\nb", 0}})
+        EXPECT_FALSE(AddRule(rules, bad)) << bad.application;
+    EXPECT_EQ(rules.rules.size(), 3u);
+
+    EXPECT_EQ(RemoveRules(rules, "steam", std::string("dota")), 1u);
+    EXPECT_EQ(RemoveRules(rules, "nothing"), 0u);
+    ASSERT_TRUE(AddRule(rules, {"steam", "Dota", 2}));
+    EXPECT_EQ(RemoveRules(rules, "Steam"), 2u);
+    EXPECT_EQ(rules.rules, (std::vector<Rule>{{"krita", "", 0}}));
+}
+
 }  // namespace

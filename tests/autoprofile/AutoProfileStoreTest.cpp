@@ -75,4 +75,20 @@ TEST_F(AutoProfileStore, AMissingFileGivesNoRulesSwitchedOff) {
     EXPECT_TRUE(loaded.skipped.empty());
 }
 
+TEST_F(AutoProfileStore, AnEditChangesTheStoredRulesAndARefusedOneChangesNothing) {
+    write("[Window]\nFlip=1\n[AutoProfiles]\nEnabled=1\nRule1=1|krita\n");
+    ASSERT_TRUE(EditRules(file, [](Rules& rules) { return AddRule(rules, {"steam", "", 2}); }));
+    EXPECT_EQ(LoadRules(file).rules.rules, (std::vector<Rule>{{"krita", "", 1}, {"steam", "", 2}}));
+    EXPECT_FALSE(EditRules(file, [](Rules& rules) {
+        rules.rules.clear();
+        return false;
+    }));
+    EXPECT_FALSE(EditRules(file, [](Rules& rules) {
+        rules.defaultProfile = 5;
+        return true;
+    }));
+    EXPECT_EQ(LoadRules(file).rules.rules.size(), 2u);
+    EXPECT_TRUE(LoadRules(file).rules.enabled);
+}
+
 }  // namespace

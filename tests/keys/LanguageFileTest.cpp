@@ -79,6 +79,10 @@ const char* const kTextKeys[] = {
     "CACHE_WRITE_FAILED",
     "EXPORT_WRITE_FAILED",
     "MAIN_MENU_READ_AGAIN",
+    "AUTO_TRAY_CHOSEN",
+    "AUTO_TRAY_CHOSEN_DEFAULT",
+    "AUTO_TRAY_WAITING",
+    "AUTO_TRAY_WAITING_EDITS",
     "MAIN_READING_KEYBOARD",
     "READ_AGAIN_DROPS_CHANGES",
     "PROFILE_ON_KEYBOARD",
@@ -192,6 +196,9 @@ const FormatText kFormatTexts[] = {
     {"MAIN_FIRMWARE_VERSION", "s"},       // the firmware version, "1.02"
     {"KEYBOARD_DAMAGED_RESTORE", "s"},    // the regions that are not whole
     {"KEYBOARD_DAMAGED_NO_COPY", "s"},    // the regions that are not whole
+    {"AUTO_TRAY_CHOSEN", "s"},            // the rule's application
+    {"AUTO_TRAY_WAITING", "s"},           // the profile's name
+    {"AUTO_TRAY_WAITING_EDITS", "s"},     // the profile's name
     {"KEYBOARD_REGION_KEYMAP", "d"},      // the profile, 1 to 3
     {"CACHE_WRITE_FAILED", "s"},          // the cache file's path
     {"EXPORT_WRITE_FAILED", "s"},         // the chosen file's path

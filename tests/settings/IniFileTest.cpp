@@ -212,6 +212,32 @@ TEST(SettingsIniFile, KilledWriterLeavesOldOrNewFile) {
     }
 }
 
+// keytune-cli and Keytune edit the same settings file: an edit made by one
+// program while the other edits must not be lost.
+TEST(SettingsIniFile, EditsOfTwoProgramsAtOnceAreAllKept) {
+    TempFolder folder;
+    std::string path = folder.file("shared.ini");
+    constexpr int kEdits = 60;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            for (int i = 0; i < kEdits; ++i)
+                if (!WriteIniString(path, "S", "P" + std::to_string(c) + "_" + std::to_string(i),
+                                    "1"))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(settings::ReadIniKeys(path, "S").size(), 2u * kEdits);
+}
+
 TEST(SettingsCIniFile, EmptyValueGivesNothingAtAll) {
     TempFolder folder;
     std::string path = folder.write("skin.ini", "[SCREEN]\nMain=bg.jpg\nMask=\n");

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""Automatic profiles in the running program, on an X server with a window manager
+(openbox keeps the root's _NET_ACTIVE_WINDOW, as every EWMH one does): the focused
+application switches the keyboard's profile through the same write as a profile
+button, leaving it returns to the default, a title part narrows a rule, Keytune's
+own window changes nothing, pending key edits hold a switch back (the tray says
+so) and keytune-cli's edits take effect at once.
+"""
+import subprocess
+
+import keytune_e2e as e2e
+from keytune_e2e import CMD_WRITE_INFO, wait_for
+
+KEY_A = "KEY_01E"
+
+
+class AutoProfileTest(e2e.TestCase):
+    def start(self, rules):
+        s = self.session(tray=True, keytune=False)
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=s.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(e2e.end_process, manager)
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=s.env, capture_output=True,
+            text=True).stdout, 10, "the window manager")
+        folder = s.dir / "config" / "Keytune_Orvane"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "Keytune.ini").write_text("[AutoProfiles]\n" + rules)
+        s.start_keytune()
+        s.settle_arrival()
+        s.wait_trace_quiet()
+        return s
+
+    def window(self, s, instance, title):
+        """An application's window: xmessage named `instance` (its WM_CLASS instance)."""
+        process = subprocess.Popen(["xmessage", "-name", instance, "-title", title, title],
+                                   env=s.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(process.kill)
+        found = []
+
+        def mapped():
+            out = s.xdotool("search", "--classname", "^%s$" % instance,
+                            check=False)
+            found[:] = out.split()
+            return bool(found)
+        wait_for(mapped, 10, "the window of " + instance)
+        return int(found[0])
+
+    def focus(self, s, window):
+        # The request a pager or a taskbar sends; openbox sets the active window.
+        s.xdotool("windowactivate", str(window))
+
+    def profile(self, s):
+        return int([line for line in s.cli("info").stdout.splitlines()
+                    if line.startswith("profile: ")][0].split()[1])
+
+    def switches(self, s, since):
+        return len(s.requests(CMD_WRITE_INFO, since))
+
+    def test_the_focused_application_chooses_the_profile_and_leaving_returns_to_the_default(self):
+        s = self.start("Enabled=1\nDefault=0\nRule1=2|game\nRule2=1|editor|Draft\n")
+        game = self.window(s, "game", "Level 1")
+        editor = self.window(s, "editor", "Final copy")
+        # The window manager focuses each new window: the editor's is the last.
+        wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
+        s.wait_trace_quiet()
+
+        before = len(s.trace())
+        self.focus(s, game)
+        wait_for(lambda: self.profile(s) == 2, 10, "the game's profile")
+        s.wait_trace_quiet()
+        self.assertEqual(self.switches(s, before), 1, "one profile write")
+        self.assertTrue(s.accessible("check box", "Profile 3").checked)
+        wait_for(lambda: "Chosen automatically for game" in " ".join(s.tray_tooltip()), 10,
+                 "the tray tooltip to name the rule")
+
+        # Keytune's own window leaves the game in charge.
+        self.focus(s, s.main_window())
+        e2e.holds_for(lambda: self.profile(s) == 2, 1.0)
+
+        # The editor's rule asks for "Draft" in the title: the default applies.
+        self.focus(s, editor)
+        wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
+        self.focus(s, game)
+        wait_for(lambda: self.profile(s) == 2, 10, "the game's profile again")
+
+        # A switch by hand stays until the focus changes.
+        s.click("FUNC_PROFILE2")
+        wait_for(lambda: self.profile(s) == 1, 10, "the switch by hand")
+        e2e.holds_for(lambda: self.profile(s) == 1, 1.0)
+
+        # keytune-cli's edit takes effect at once: the game's rule goes, the
+        # default is for everything now.
+        s.cli("auto", "remove", "game")
+        wait_for(lambda: self.profile(s) == 0, 10, "the default after the rule went")
+
+    def test_pending_key_edits_hold_the_switch_back_until_they_are_applied(self):
+        import key_dialog_support as kd
+        s = self.start("Enabled=1\nDefault=0\nRule1=1|game\n")
+        game = self.window(s, "game", "Level 1")
+        other = self.window(s, "other", "Notes")
+        dialog = kd.open_dialog(s, KEY_A)
+        kd.click(s, dialog, "CONTROL_MEDIA")
+        kd.click(s, dialog, "CONTROL_OK")
+        kd.wait_dialog_closed(s)
+
+        # The edit waits for Apply; the game's window takes the focus meanwhile.
+        self.focus(s, other)
+        self.focus(s, game)
+        wait_for(lambda: "key edits" in " ".join(s.tray_tooltip()), 10, "the tray to say it waits")
+        self.assertEqual(self.profile(s), 0)
+        s.click("CONTROL2_APPLY")
+        wait_for(lambda: self.profile(s) == 1, 15, "the switch once the edits were applied")
+
+
+if __name__ == "__main__":
+    e2e.run_tests()
