@@ -1,15 +1,30 @@
 // focus-test-window ID TITLE: a small window that desktops know by ID: its
 // Wayland app_id (the desktop file name) and, under X11, both names of its
-// WM_CLASS. It prints "shown" once the window is on screen and stays until
-// it is ended.
+// WM_CLASS. It prints "shown" once the window is on screen, and "active NS"
+// each time it gets the focus (NS: CLOCK_MONOTONIC in nanoseconds, for the
+// latency figures of bench/autoprofile), and stays until it is ended.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 class TestWindow : public QRasterWindow {
+  public:
+    TestWindow() {
+        connect(this, &QWindow::activeChanged, this, [this] {
+            if (!isActive())
+                return;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("active %lld\n",
+                        static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec);
+            std::fflush(stdout);
+        });
+    }
+
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::darkCyan);

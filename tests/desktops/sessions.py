@@ -196,7 +196,10 @@ class X11Session(Session):
         return ids[-1] if ids else None
 
     def focus(self, app_id):
-        window = wait_for(lambda: self.window_of(app_id), what=f"the window of {app_id}")
+        windows = self.__dict__.setdefault("windows", {})
+        if app_id not in windows:
+            windows[app_id] = wait_for(lambda: self.window_of(app_id), what=f"the window of {app_id}")
+        window = windows[app_id]
         # A _NET_ACTIVE_WINDOW client message, as a pager sends it
         # (windowactivate --sync waits for windows that never take focus).
         subprocess.run(["xdotool", "windowactivate", window], env=self.env, check=True,

@@ -105,7 +105,10 @@ class DesktopFocusWatch:
         log = os.path.join(self.session.runtime, f"window-{app_id}.log")
         window = self.session.spawn([WINDOW, app_id, title], env=dict(self.session.env, **env),
                                     stderr=open(log, "wb"))
-        self.assertEqual(window.stdout.readline().strip(), "shown", sessions.read(log))
+        line = window.stdout.readline()
+        while line.startswith("active "):  # its focus may come before its first paint
+            line = window.stdout.readline()
+        self.assertEqual(line.strip(), "shown", sessions.read(log))
         return window
 
     def watch(self):

@@ -113,6 +113,20 @@ manual_pages)
   done
   ;;
 
+focus_reporters)
+  # What the desktops run for automatic profiles: the KWin script in the
+  # program folder, where Keytune loads it from, and the GNOME Shell
+  # extension where the Shell looks for extensions, its metadata naming its
+  # own folder and the Shell versions it is written for.
+  [ -s "$tree/lib/keytune/kwin/keytune-focus.js" ] || fail "no KWin script in lib/keytune/kwin"
+  extension=$tree/share/gnome-shell/extensions/keytune-focus@keytune.github.io
+  [ -s "$extension/extension.js" ] || fail "no GNOME Shell extension at $extension"
+  python3 -c 'import json, os, sys
+meta = json.load(open(os.path.join(sys.argv[1], "metadata.json")))
+sys.exit(meta["uuid"] != os.path.basename(sys.argv[1]) or "43" not in meta["shell-version"])' \
+    "$extension" || fail "the extension's metadata.json does not name its folder and GNOME 43"
+  ;;
+
 icons)
   if [ ! -d "$KT_BUILD/icons/hicolor" ]; then
     echo "the skin generator has not drawn the icon tree yet ($KT_BUILD/icons/hicolor)"

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Figures of the focus watchers on each desktop run headless (the desktops of
+tests/desktops/sessions.py): how long after a focus change the FocusWatcher
+reports it, and how often its process wakes while nothing changes.
+
+    python3 bench/autoprofile/measure_focus.py [--build build] [--runs 20] [--idle 30] [x11 sway kwin gnome]
+
+For each desktop: two test windows focused in turn, `--runs` times, and for
+each change
+  - from the command:  from just before the focus command is sent (xdotool,
+    swaymsg, a one-shot KWin script, the test Shell extension's D-Bus method)
+    to focus-watch-probe's report; includes starting that command;
+  - from the window:   from the moment the newly focused window hears of its
+    focus (QWindow::activeChanged) to the report; negative when the watcher
+    heard first;
+then the context switches of the probe's process (all its threads, voluntary
+and not, from /proc) over `--idle` seconds in which nothing changes.
+Prints median and range; never fails on a figure.
+"""
+
+import argparse
+import glob
+import json
+import os
+import queue
+import statistics
+import sys
+import threading
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "desktops"))
+import sessions  # noqa: E402
+
+
+def reader(stream, into):
+    for line in stream:
+        into.put((time.monotonic_ns(), line.strip()))
+
+
+def active_times(stream, shown, active):
+    """Reads a test window's lines: "shown" once, then "active NS" at each focus."""
+    for line in stream:
+        if line.startswith("active "):
+            active.append(int(line.split()[1]))
+        elif line.strip() == "shown":
+            shown.set()
+
+
+def context_switches(pid):
+    total = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def until(lines, matches, timeout=5.0):
+    end = time.monotonic() + timeout
+    while True:
+        _, line = lines.get(timeout=max(0.001, end - time.monotonic()))
+        if matches(line):
+            return line
+
+
+def measure(kind, build, runs, idle):
+    probe_path = os.path.join(build, "tests", "autoprofile", "focus-watch-probe")
+    window_path = os.path.join(build, "tests", "autoprofile", "focus-test-window")
+    script = os.path.join(build, "Keytune", "kwin", "keytune-focus.js")
+    ids = ("keytune.bench.one", "keytune.bench.two")
+    with sessions.start(kind) as session:
+        windows = {}
+        for app_id in ids:
+            window = session.spawn([window_path, app_id, app_id])
+            shown, active = threading.Event(), []
+            threading.Thread(target=active_times, args=(window.stdout, shown, active), daemon=True).start()
+            if not shown.wait(10):
+                raise RuntimeError(f"the test window {app_id} did not show")
+            windows[app_id] = active
+        probe = session.spawn([probe_path, "--own-name", "--kwin-script", script])
+        reports = queue.Queue()
+        threading.Thread(target=reader, args=(probe.stdout, reports), daemon=True).start()
+        started = json.loads(until(reports, lambda line: '"started"' in line, 30))
+        from_command, from_window = [], []
+        for run in range(runs + 1):
+            app_id = ids[run % 2]
+            sent = time.monotonic_ns()
+            session.focus(app_id)
+            report = json.loads(until(reports, lambda line: f'"appId":"{app_id}"' in line))
+            active = windows[app_id]
+            sessions.wait_for(lambda: active and active[-1] > sent, 5, f"{app_id} to hear of its focus")
+            if run == 0:
+                continue  # the first change warms the desktop up
+            from_command.append((report["ns"] - sent) / 1e6)
+            from_window.append((report["ns"] - active[-1]) / 1e6)
+        time.sleep(1)
+        before = context_switches(probe.pid)
+        time.sleep(idle)
+        wakeups = context_switches(probe.pid) - before
+    return started["watcher"], from_command, from_window, wakeups
+
+
+def figure(values):
+    return f"median {statistics.median(values):7.2f} ms  range {min(values):7.2f} .. {max(values):7.2f} ms"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
+    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--idle", type=float, default=30)
+    parser.add_argument("kinds", nargs="*", default=["x11", "sway", "kwin", "gnome"])
+    args = parser.parse_args()
+    for kind in args.kinds:
+        if not sessions.available(kind):
+            print(f"{kind:6} not installed: {' '.join(sessions.PROGRAMS[kind])}")
+            continue
+        watcher, from_command, from_window, wakeups = measure(kind, args.build, args.runs, args.idle)
+        print(f"{kind:6} {watcher:10} focus -> report, {args.runs} changes")
+        print(f"{'':17} from the command: {figure(from_command)}")
+        print(f"{'':17} from the window:  {figure(from_window)}")
+        print(f"{'':17} idle {args.idle:.0f} s: {wakeups} context switches of the watcher's process")
+
+
+if __name__ == "__main__":
+    main()
