@@ -24,6 +24,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+# The build tree: the test programs, the staged program folder, the built
+# GNOME Shell extension.
+BUILD = os.environ.get("KEYTUNE_BUILD_DIR", os.path.join(SOURCE, "build"))
 # sway refuses to run as root: it runs as this ordinary account.
 TEST_USER = "keytune-desktop-test"
 SHELL_EXTENSION = "keytune-focus@keytune.github.io"
@@ -336,7 +339,7 @@ class GnomeSession(Session):
         self.start_session_bus()
         extensions = os.path.join(self.env["XDG_DATA_HOME"], "gnome-shell", "extensions")
         os.makedirs(extensions)
-        shutil.copytree(os.path.join(SOURCE, "data", "gnome-shell", SHELL_EXTENSION),
+        shutil.copytree(os.path.join(BUILD, "gnome-shell", SHELL_EXTENSION),
                         os.path.join(extensions, SHELL_EXTENSION))
         shutil.copytree(os.path.join(HERE, FOCUS_TEST_EXTENSION),
                         os.path.join(extensions, FOCUS_TEST_EXTENSION))

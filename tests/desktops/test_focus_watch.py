@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sessions  # noqa: E402
 
-BUILD = os.environ.get("KEYTUNE_BUILD_DIR", os.path.join(sessions.SOURCE, "build"))
+BUILD = sessions.BUILD
 PROBE = os.path.join(BUILD, "tests", "autoprofile", "focus-watch-probe")
 WINDOW = os.path.join(BUILD, "tests", "autoprofile", "focus-test-window")
 KWIN_SCRIPT = os.path.join(BUILD, "Keytune", "kwin", "keytune-focus.js")

@@ -1,14 +1,16 @@
-/* Keytune's GNOME Shell extension (GNOME 43 and 44): tells the running
- * Keytune which window has the focus, over D-Bus, so that Keytune can switch
- * the keyboard's profile for it. The Shell does not tell ordinary programs
- * which window has the focus, and its own Introspect interface refuses them.
+/* Keytune's GNOME Shell extension: tells the running Keytune which window has
+ * the focus, over D-Bus, so that Keytune can switch the keyboard's profile for
+ * it. The Shell does not tell ordinary programs which window has the focus,
+ * and its own Introspect interface refuses them.
  *
  * It reports only while Keytune owns its name on the session bus (and once
  * when Keytune appears: the focus of that moment), and never starts Keytune:
- * the calls do not auto-start the bus name's service. */
-'use strict';
-
-const { Gio, GLib } = imports.gi;
+ * the calls do not auto-start the bus name's service.
+ *
+ * This file is the part both forms of the extension share (GNOME 43 and 44
+ * load extensions as scripts, GNOME 45 on as ES modules); the build puts it
+ * into extension.js between the lines each form needs (extension-*.js.in),
+ * which bring Gio, GLib and Shell in. */
 
 const BUS_NAME = 'io.github.keytune.Keytune';
 const OBJECT_PATH = '/io/github/keytune/Keytune/Focus';
@@ -55,8 +57,9 @@ class FocusReporter {
             return;
         const window = this._window;
         // On Wayland the WM class is the app_id; the app's id (its desktop
-        // file) is the better name when the Shell knows it.
-        const app = window ? imports.gi.Shell.WindowTracker.get_default().get_window_app(window) : null;
+        // file) is the better name when the Shell knows it ("window:N" when
+        // it does not).
+        const app = window ? Shell.WindowTracker.get_default().get_window_app(window) : null;
         const appId = app && app.get_id() && !app.get_id().startsWith('window:') ? app.get_id() : '';
         const wmClass = window ? window.get_wm_class() || '' : '';
         const pid = window ? Math.max(window.get_pid(), 0) : 0;
@@ -65,8 +68,4 @@ class FocusReporter {
             new GLib.Variant('(ssus)', [appId || wmClass, wmClass, pid, title]), null,
             Gio.DBusCallFlags.NO_AUTO_START, -1, null, null);
     }
-}
-
-function init() {
-    return new FocusReporter();
 }

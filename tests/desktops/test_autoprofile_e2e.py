@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""Automatic profiles end to end on the Wayland desktops, run headless: the
+real Keytune (on the virtual keyboard, whose trace shows every write) inside
+sway, KWin or GNOME Shell, with rules in its settings file, and test windows
+with known app_ids focused in turn: the game's window brings the one profile
+write to its rule's profile, another application the default back, and a
+rule with a title part applies only to windows whose title has it.
+
+(X11, and pending key edits holding a switch back, are in
+tests/e2e/test_autoprofile.py.)
+
+    KEYTUNE_BUILD_DIR=build python3 tests/desktops/test_autoprofile_e2e.py SwayAutoProfile
+
+SwayAutoProfile runs in ctest; KWinAutoProfile and GnomeAutoProfile in
+scripts/test-desktops. A class whose desktop is not installed is skipped.
+"""
+
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+import sessions  # noqa: E402
+from test_focus_watch import BUILD, WINDOW  # noqa: E402
+
+os.environ.setdefault("KEYTUNE_E2E_STAGE", os.path.join(BUILD, "Keytune"))
+import keytune_e2e as e2e  # noqa: E402
+from keytune_e2e import CMD_READ_PARAMS, CMD_WRITE_INFO, wait_for  # noqa: E402
+
+GAME, EDITOR, NOTES = "keytune.test.game", "keytune.test.editor", "keytune.test.notes"
+RULES = ("Enabled=1\nDefault=0\n"
+         f"Rule1=2|{GAME}\n"
+         f"Rule2=1|{NOTES}|Draft\n"
+         f"Rule3=1|{EDITOR}|Draft\n")
+
+
+class DesktopAutoProfile:
+    kind = None
+
+    @classmethod
+    def setUpClass(cls):
+        if not sessions.available(cls.kind):
+            raise unittest.SkipTest(f"{cls.kind}: {' '.join(sessions.PROGRAMS[cls.kind])} not installed")
+        if not e2e.KEYTUNE.exists():
+            raise unittest.SkipTest(f"no staged program at {e2e.STAGE} (build first)")
+
+    def setUp(self):
+        self.desktop = sessions.start(self.kind).__enter__()
+        self.addCleanup(self.desktop.stop)
+        # The virtual keyboard with its trace, in a world of its own (its X
+        # server is not used: Keytune's window is offscreen).
+        self.s = e2e.Session(keytune=False, accessibility=False).start()
+        self.addCleanup(self.s.close)
+
+    def window(self, app_id, title):
+        window = self.desktop.spawn([WINDOW, app_id, title])
+        line = window.stdout.readline()
+        while line.startswith("active "):
+            line = window.stdout.readline()
+        self.assertEqual(line.strip(), "shown")
+
+    def start_keytune(self):
+        """Keytune inside the desktop: its Wayland socket, XWayland, its bus."""
+        desktop = self.desktop.env
+        self.s.env.update(
+            WAYLAND_DISPLAY=os.path.join(desktop["XDG_RUNTIME_DIR"], desktop["WAYLAND_DISPLAY"]),
+            DISPLAY=desktop["DISPLAY"],
+            DBUS_SESSION_BUS_ADDRESS=desktop["DBUS_SESSION_BUS_ADDRESS"],
+            XDG_SESSION_TYPE="wayland",
+            QT_QPA_PLATFORM="offscreen")
+        if "XAUTHORITY" in desktop:
+            self.s.env["XAUTHORITY"] = desktop["XAUTHORITY"]
+        folder = self.s.config_dir / "Keytune_Orvane"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "Keytune.ini").write_text("[AutoProfiles]\n" + RULES)
+        self.s.start_keytune()
+        # The arrival's reads end with the lighting.
+        wait_for(lambda: self.s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
+        self.s.wait_trace_quiet()
+
+    def profile(self):
+        return int([line for line in self.s.cli("info").stdout.splitlines()
+                    if line.startswith("profile: ")][0].split()[1])
+
+    def switch_for(self, app_id, profile):
+        """Focuses app_id's window; the keyboard ends on `profile` after one
+        profile write (none when it is there already)."""
+        before = len(self.s.trace())
+        was = self.profile()
+        self.desktop.focus(app_id)
+        wait_for(lambda: self.profile() == profile, 10, f"profile {profile} for {app_id}")
+        self.s.wait_trace_quiet()
+        self.assertEqual(len(self.s.requests(CMD_WRITE_INFO, before)), 0 if was == profile else 1,
+                         f"profile writes for {app_id}")
+
+    def test_the_focused_application_chooses_the_profile(self):
+        self.window(GAME, "Level 1")
+        self.window(EDITOR, "Final copy")
+        self.window(NOTES, "Draft 3")
+        self.desktop.focus(EDITOR)
+        self.start_keytune()
+        self.assertEqual(self.profile(), 0)
+        self.switch_for(GAME, 2)
+        # The editor's rule asks for "Draft" in the title: the default applies.
+        self.switch_for(EDITOR, 0)
+        self.switch_for(NOTES, 1)
+        self.switch_for(GAME, 2)
+        # Nothing more is written while the focus stays.
+        before = len(self.s.trace())
+        e2e.holds_for(lambda: self.profile() == 2, 1.0)
+        self.assertEqual(self.s.requests(CMD_WRITE_INFO, before), [])
+
+
+class SwayAutoProfile(DesktopAutoProfile, unittest.TestCase):
+    kind = "sway"
+
+
+class KWinAutoProfile(DesktopAutoProfile, unittest.TestCase):
+    kind = "kwin"
+
+
+class GnomeAutoProfile(DesktopAutoProfile, unittest.TestCase):
+    kind = "gnome"
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
