@@ -47,6 +47,18 @@ def active_times(stream, shown, active):
             shown.set()
 
 
+def open_test_window(session, app_id):
+    """A test window inside `session`, shown; returns the list its focus
+    times (CLOCK_MONOTONIC ns) are added to as they come."""
+    window_path = os.path.join(sessions.BUILD, "tests", "autoprofile", "focus-test-window")
+    window = session.spawn([window_path, app_id, app_id])
+    shown, active = threading.Event(), []
+    threading.Thread(target=active_times, args=(window.stdout, shown, active), daemon=True).start()
+    if not shown.wait(10):
+        raise RuntimeError(f"the test window {app_id} did not show")
+    return active
+
+
 def context_switches(pid):
     total = 0
     for status in glob.glob(f"/proc/{pid}/task/*/status"):
@@ -68,20 +80,12 @@ def until(lines, matches, timeout=5.0):
             return line
 
 
-def measure(kind, build, runs, idle):
-    probe_path = os.path.join(build, "tests", "autoprofile", "focus-watch-probe")
-    window_path = os.path.join(build, "tests", "autoprofile", "focus-test-window")
-    script = os.path.join(build, "Keytune", "kwin", "keytune-focus.js")
+def measure(kind, runs, idle):
+    probe_path = os.path.join(sessions.BUILD, "tests", "autoprofile", "focus-watch-probe")
+    script = os.path.join(sessions.BUILD, "Keytune", "kwin", "keytune-focus.js")
     ids = ("keytune.bench.one", "keytune.bench.two")
     with sessions.start(kind) as session:
-        windows = {}
-        for app_id in ids:
-            window = session.spawn([window_path, app_id, app_id])
-            shown, active = threading.Event(), []
-            threading.Thread(target=active_times, args=(window.stdout, shown, active), daemon=True).start()
-            if not shown.wait(10):
-                raise RuntimeError(f"the test window {app_id} did not show")
-            windows[app_id] = active
+        windows = {app_id: open_test_window(session, app_id) for app_id in ids}
         probe = session.spawn([probe_path, "--own-name", "--kwin-script", script])
         reports = queue.Queue()
         threading.Thread(target=reader, args=(probe.stdout, reports), daemon=True).start()
@@ -109,18 +113,31 @@ def figure(values):
     return f"median {statistics.median(values):7.2f} ms  range {min(values):7.2f} .. {max(values):7.2f} ms"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
+def parse_arguments(doc):
+    """The command line both measurements take; sets the build tree."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--build", default=sessions.BUILD)
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--idle", type=float, default=30)
     parser.add_argument("kinds", nargs="*", default=["x11", "sway", "kwin", "gnome"])
     args = parser.parse_args()
-    for kind in args.kinds:
-        if not sessions.available(kind):
+    sessions.BUILD = args.build
+    return args
+
+
+def installed(kinds):
+    """The desktops of `kinds` that are installed; says which are not."""
+    for kind in kinds:
+        if sessions.available(kind):
+            yield kind
+        else:
             print(f"{kind:6} not installed: {' '.join(sessions.PROGRAMS[kind])}")
-            continue
-        watcher, from_command, from_window, wakeups = measure(kind, args.build, args.runs, args.idle)
+
+
+def main():
+    args = parse_arguments(__doc__)
+    for kind in installed(args.kinds):
+        watcher, from_command, from_window, wakeups = measure(kind, args.runs, args.idle)
         print(f"{kind:6} {watcher:10} focus -> report, {args.runs} changes")
         print(f"{'':17} from the command: {figure(from_command)}")
         print(f"{'':17} from the window:  {figure(from_window)}")

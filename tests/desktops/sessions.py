@@ -171,6 +171,16 @@ class Session:
     def focus(self, app_id):
         raise NotImplementedError
 
+    def joining_env(self):
+        """What a program with a runtime folder of its own (Keytune in an
+        end-to-end test) needs to be inside this desktop: its displays (the
+        Wayland socket by its full path), its X authority and its bus."""
+        env = {name: self.env[name] for name in ("DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                                                 "XDG_SESSION_TYPE") if name in self.env}
+        if "WAYLAND_DISPLAY" in self.env:
+            env["WAYLAND_DISPLAY"] = os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])
+        return env
+
 
 class X11Session(Session):
     """Xvfb with openbox, an EWMH window manager that keeps _NET_ACTIVE_WINDOW."""

@@ -36,6 +36,19 @@ RULES = ("Enabled=1\nDefault=0\n"
          f"Rule3=1|{EDITOR}|Draft\n")
 
 
+def start_keytune_inside(desktop, s, rules):
+    """Starts Keytune of the end-to-end session `s` inside `desktop` with
+    `rules` in its settings file; returns once it has read the keyboard."""
+    s.env.update(desktop.joining_env(), QT_QPA_PLATFORM="offscreen")
+    folder = s.config_dir / "Keytune_Orvane"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "Keytune.ini").write_text("[AutoProfiles]\n" + rules)
+    s.start_keytune()
+    # The arrival's reads end with the lighting.
+    wait_for(lambda: s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
+    s.wait_trace_quiet()
+
+
 class DesktopAutoProfile:
     kind = None
 
@@ -62,23 +75,8 @@ class DesktopAutoProfile:
         self.assertEqual(line.strip(), "shown")
 
     def start_keytune(self):
-        """Keytune inside the desktop: its Wayland socket, XWayland, its bus."""
-        desktop = self.desktop.env
-        self.s.env.update(
-            WAYLAND_DISPLAY=os.path.join(desktop["XDG_RUNTIME_DIR"], desktop["WAYLAND_DISPLAY"]),
-            DISPLAY=desktop["DISPLAY"],
-            DBUS_SESSION_BUS_ADDRESS=desktop["DBUS_SESSION_BUS_ADDRESS"],
-            XDG_SESSION_TYPE="wayland",
-            QT_QPA_PLATFORM="offscreen")
-        if "XAUTHORITY" in desktop:
-            self.s.env["XAUTHORITY"] = desktop["XAUTHORITY"]
-        folder = self.s.config_dir / "Keytune_Orvane"
-        folder.mkdir(parents=True, exist_ok=True)
-        (folder / "Keytune.ini").write_text("[AutoProfiles]\n" + RULES)
-        self.s.start_keytune()
-        # The arrival's reads end with the lighting.
-        wait_for(lambda: self.s.requests(CMD_READ_PARAMS), 20, "the arrival's lighting read")
-        self.s.wait_trace_quiet()
+        """Keytune inside the desktop, its window offscreen."""
+        start_keytune_inside(self.desktop, self.s, RULES)
 
     def profile(self):
         return int([line for line in self.s.cli("info").stdout.splitlines()

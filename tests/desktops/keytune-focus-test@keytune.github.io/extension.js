@@ -3,8 +3,8 @@
  * on the session bus as io.github.keytune.FocusTest. */
 'use strict';
 
-const { Gio } = imports.gi;
-const GLib = imports.gi.GLib;
+const { Gio, GLib } = imports.gi;
+const Main = imports.ui.main;
 
 const INTERFACE = `
 <node>
@@ -25,7 +25,10 @@ class FocusTest {
         for (const actor of global.get_window_actors()) {
             const window = actor.get_meta_window();
             if (window.get_wm_class() === wmClass || window.get_wm_class_instance() === wmClass) {
-                window.activate(global.get_current_time());
+                // As the Shell's own overview and Alt+Tab activate a window
+                // (a bare activate() with no event's time may be refused as
+                // focus stealing).
+                Main.activateWindow(window);
                 return true;
             }
         }
