@@ -54,9 +54,21 @@ def open_test_window(session, app_id):
     window = session.spawn([window_path, app_id, app_id])
     shown, active = threading.Event(), []
     threading.Thread(target=active_times, args=(window.stdout, shown, active), daemon=True).start()
-    if not shown.wait(10):
+    if not shown.wait(30):
         raise RuntimeError(f"the test window {app_id} did not show")
     return active
+
+
+def heard_of_focus(active, since, timeout=2.0):
+    """When the window heard of its focus after `since` (ns); None when it
+    did not within `timeout` (Qt on X11 may not tell a window activated by
+    _NET_ACTIVE_WINDOW alone)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if active and active[-1] > since:
+            return active[-1]
+        time.sleep(0.005)
+    return None
 
 
 def context_switches(pid):
@@ -86,6 +98,10 @@ def measure(kind, runs, idle):
     ids = ("keytune.bench.one", "keytune.bench.two")
     with sessions.start(kind) as session:
         windows = {app_id: open_test_window(session, app_id) for app_id in ids}
+        # The second window has the focus before the first change (a window
+        # manager may leave a new window unfocused).
+        session.focus(ids[1])
+        sessions.wait_for(lambda: windows[ids[1]], 10, f"{ids[1]} to hear of its focus")
         probe = session.spawn([probe_path, "--own-name", "--kwin-script", script])
         reports = queue.Queue()
         threading.Thread(target=reader, args=(probe.stdout, reports), daemon=True).start()
@@ -95,13 +111,14 @@ def measure(kind, runs, idle):
             app_id = ids[run % 2]
             sent = time.monotonic_ns()
             session.focus(app_id)
-            report = json.loads(until(reports, lambda line: f'"appId":"{app_id}"' in line))
-            active = windows[app_id]
-            sessions.wait_for(lambda: active and active[-1] > sent, 5, f"{app_id} to hear of its focus")
+            report = json.loads(until(reports, lambda line: f'"appId":"{app_id}"' in line and
+                                      json.loads(line)["ns"] > sent))
+            heard = heard_of_focus(windows[app_id], sent)
             if run == 0:
                 continue  # the first change warms the desktop up
             from_command.append((report["ns"] - sent) / 1e6)
-            from_window.append((report["ns"] - active[-1]) / 1e6)
+            if heard:
+                from_window.append((report["ns"] - heard) / 1e6)
         time.sleep(1)
         before = context_switches(probe.pid)
         time.sleep(idle)
@@ -110,6 +127,8 @@ def measure(kind, runs, idle):
 
 
 def figure(values):
+    if not values:
+        return "none (the windows did not hear of their focus)"
     return f"median {statistics.median(values):7.2f} ms  range {min(values):7.2f} .. {max(values):7.2f} ms"
 
 

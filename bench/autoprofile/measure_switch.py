@@ -23,7 +23,8 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 sys.path.insert(0, os.path.join(SOURCE, "tests", "desktops"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import sessions  # noqa: E402
-from measure_focus import context_switches, figure, installed, open_test_window, parse_arguments  # noqa: E402
+from measure_focus import (context_switches, figure, heard_of_focus, installed,  # noqa: E402
+                           open_test_window, parse_arguments)
 
 GAME, OTHER = "keytune.bench.game", "keytune.bench.other"
 
@@ -56,6 +57,7 @@ def measure(kind, runs, idle):
     with sessions.start(kind) as desktop:
         windows = {app_id: open_test_window(desktop, app_id) for app_id in (GAME, OTHER)}
         desktop.focus(OTHER)
+        sessions.wait_for(lambda: windows[OTHER], 10, f"{OTHER} to hear of its focus")
         s = e2e.Session(keytune=False, accessibility=False).start()
         try:
             start_keytune_inside(desktop, s, f"Enabled=1\nDefault=0\nRule1=2|{GAME}\n")
@@ -65,18 +67,18 @@ def measure(kind, runs, idle):
                 offset = os.path.getsize(s.trace_path)
                 sent = time.monotonic_ns()
                 desktop.focus(app_id)
-                active = windows[app_id]
-                sessions.wait_for(lambda: active and active[-1] > sent, 5, f"{app_id} to hear of its focus")
                 try:
                     written, _ = write_seen_after(s.trace_path, offset)
                 except TimeoutError:
                     missed += 1
                     continue
+                heard = heard_of_focus(windows[app_id], sent)
                 s.wait_trace_quiet()
                 if run == 0:
                     continue
                 from_command.append((written - sent) / 1e6)
-                from_window.append((written - active[-1]) / 1e6)
+                if heard:
+                    from_window.append((written - heard) / 1e6)
             time.sleep(1)
             before = context_switches(s.keytune.pid)
             time.sleep(idle)

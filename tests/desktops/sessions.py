@@ -203,7 +203,7 @@ class X11Session(Session):
         return "window id" in out.stdout
 
     def window_of(self, app_id):
-        out = subprocess.run(["xdotool", "search", "--classname", f"^{app_id}$"], env=self.env,
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", f"^{app_id}$"], env=self.env,
                              capture_output=True, text=True)
         ids = out.stdout.split()
         return ids[-1] if ids else None

@@ -45,7 +45,8 @@ bool FocusWatcher::start() {
     if (!desktop)
         streams_ = std::make_unique<FocusStreams>(false);
     // XWayland's windows (or an X11 session's): the X11 watcher, which in a
-    // Wayland session with a desktop watcher only completes its reports.
+    // Wayland session with a desktop watcher only completes its reports
+    // (FocusStreams.h says why).
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         auto x11 = std::make_unique<X11FocusWatcher>();
         connect(x11.get(), &X11FocusWatcher::focusChanged, this, &FocusWatcher::fromX11);
