@@ -55,6 +55,7 @@ def open_test_window(session, app_id):
     shown, active = threading.Event(), []
     threading.Thread(target=active_times, args=(window.stdout, shown, active), daemon=True).start()
     if not shown.wait(30):
+        window.terminate()
         raise RuntimeError(f"the test window {app_id} did not show")
     return active
 
@@ -72,16 +73,34 @@ def heard_of_focus(active, since, timeout=2.0):
 
 
 def context_switches(pid):
-    total = 0
+    """Each thread's context switches (voluntary and not), by thread id."""
+    counts = {}
     for status in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(status) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                counts[status.split("/")[4]] = sum(
+                    int(line.split()[1]) for line in f
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
         except OSError:
             pass
-    return total
+    return counts
+
+
+def idle_wakeups(pid, seconds):
+    """The process's context switches over `seconds` in which nothing
+    changes, and how many of its threads ended meanwhile (their switches in
+    that time are lost with them)."""
+    before = context_switches(pid)
+    time.sleep(seconds)
+    after = context_switches(pid)
+    switches = sum(count - before.get(thread, 0) for thread, count in after.items())
+    return switches, len(set(before) - set(after))
+
+
+def wakeup_figure(seconds, wakeups, whose):
+    switches, ended = wakeups
+    ending = f", {ended} of its threads ended meanwhile" if ended else ""
+    return f"idle {seconds:.0f} s: {switches} context switches of {whose}{ending}"
 
 
 def until(lines, matches, timeout=5.0):
@@ -120,9 +139,7 @@ def measure(kind, runs, idle):
             if heard:
                 from_window.append((report["ns"] - heard) / 1e6)
         time.sleep(1)
-        before = context_switches(probe.pid)
-        time.sleep(idle)
-        wakeups = context_switches(probe.pid) - before
+        wakeups = idle_wakeups(probe.pid, idle)
     return started["watcher"], from_command, from_window, wakeups
 
 
@@ -160,7 +177,7 @@ def main():
         print(f"{kind:6} {watcher:10} focus -> report, {args.runs} changes")
         print(f"{'':17} from the command: {figure(from_command)}")
         print(f"{'':17} from the window:  {figure(from_window)}")
-        print(f"{'':17} idle {args.idle:.0f} s: {wakeups} context switches of the watcher's process")
+        print(" " * 18 + wakeup_figure(args.idle, wakeups, "the watcher's process"))
 
 
 if __name__ == "__main__":

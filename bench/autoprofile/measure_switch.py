@@ -23,8 +23,8 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 sys.path.insert(0, os.path.join(SOURCE, "tests", "desktops"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import sessions  # noqa: E402
-from measure_focus import (context_switches, figure, heard_of_focus, installed,  # noqa: E402
-                           open_test_window, parse_arguments)
+from measure_focus import (figure, heard_of_focus, idle_wakeups, installed,  # noqa: E402
+                           open_test_window, parse_arguments, wakeup_figure)
 
 GAME, OTHER = "keytune.bench.game", "keytune.bench.other"
 
@@ -80,9 +80,7 @@ def measure(kind, runs, idle):
                 if heard:
                     from_window.append((written - heard) / 1e6)
             time.sleep(1)
-            before = context_switches(s.keytune.pid)
-            time.sleep(idle)
-            wakeups = context_switches(s.keytune.pid) - before
+            wakeups = idle_wakeups(s.keytune.pid, idle)
         finally:
             s.close()
     return from_command, from_window, missed, wakeups
@@ -98,7 +96,7 @@ def main():
               f"{f', {missed} without a write within 5 s' if missed else ''}")
         print(f"{'':6} from the command: {figure(from_command)}")
         print(f"{'':6} from the window:  {figure(from_window)}")
-        print(f"{'':6} idle {args.idle:.0f} s: {wakeups} context switches of Keytune's process")
+        print(" " * 7 + wakeup_figure(args.idle, wakeups, "Keytune's process"))
 
 
 if __name__ == "__main__":
