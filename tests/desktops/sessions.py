@@ -363,6 +363,7 @@ class GnomeSession(Session):
         self.env["WAYLAND_DISPLAY"] = "wayland-keytune"
         self.env["XDG_SESSION_TYPE"] = "wayland"
         wait_for(lambda: self.call_test("Getenv", "DISPLAY"), timeout=30, what="GNOME Shell")
+        wait_for(lambda: self.call_test("HideOverview") == "(false,)", what="the overview to hide")
         # XWayland wants the authority file the Shell made for it.
         for name in ("DISPLAY", "XAUTHORITY"):
             self.env[name] = self.call_test("Getenv", name).strip("(',)")
@@ -375,7 +376,10 @@ class GnomeSession(Session):
         return out.stdout.strip() if out.returncode == 0 else ""
 
     def focus(self, app_id):
-        wait_for(lambda: self.call_test("Activate", app_id) == "(true,)", what=f"GNOME's window {app_id}")
+        # Until the Shell says it has the focus: a window that has just
+        # appeared may take the focus after an earlier activation.
+        wait_for(lambda: self.call_test("Activate", app_id) == "(true,)" and
+                 self.call_test("Focused") == f"('{app_id}',)", what=f"GNOME's window {app_id} focused")
 
     def set_extension(self, enabled):
         """Enables or disables Keytune's extension in the running Shell."""

@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import sessions  # noqa: E402
-from test_focus_watch import BUILD, WINDOW  # noqa: E402
+from test_focus_watch import BUILD, DesktopFocusWatch  # noqa: E402
 
 os.environ.setdefault("KEYTUNE_E2E_STAGE", os.path.join(BUILD, "Keytune"))
 import keytune_e2e as e2e  # noqa: E402
@@ -60,19 +60,14 @@ class DesktopAutoProfile:
             raise unittest.SkipTest(f"no staged program at {e2e.STAGE} (build first)")
 
     def setUp(self):
-        self.desktop = sessions.start(self.kind).__enter__()
+        self.session = self.desktop = sessions.start(self.kind).__enter__()
         self.addCleanup(self.desktop.stop)
         # The virtual keyboard with its trace, in a world of its own (its X
         # server is not used: Keytune's window is offscreen).
         self.s = e2e.Session(keytune=False, accessibility=False).start()
         self.addCleanup(self.s.close)
 
-    def window(self, app_id, title):
-        window = self.desktop.spawn([WINDOW, app_id, title])
-        line = window.stdout.readline()
-        while line.startswith("active "):
-            line = window.stdout.readline()
-        self.assertEqual(line.strip(), "shown")
+    window = DesktopFocusWatch.window
 
     def start_keytune(self):
         """Keytune inside the desktop, its window offscreen."""

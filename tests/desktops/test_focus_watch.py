@@ -102,14 +102,32 @@ class DesktopFocusWatch:
         self.addCleanup(self.session.stop)
 
     def window(self, app_id, title, **env):
+        """A test window, once it is shown and (as a new window is) focused:
+        a focus asked for before then could be taken back by the desktop.
+
+        On a fresh Xvfb with openbox the first window is now and then never
+        mapped (neither a Qt window nor xmessage; the cause is not known): a
+        window that has not shown within 5 s is started again, twice at most."""
         log = os.path.join(self.session.runtime, f"window-{app_id}.log")
-        window = self.session.spawn([WINDOW, app_id, title], env=dict(self.session.env, **env),
-                                    stderr=open(log, "wb"))
-        line = window.stdout.readline()
-        while line.startswith("active "):  # its focus may come before its first paint
-            line = window.stdout.readline()
-        self.assertEqual(line.strip(), "shown", sessions.read(log))
-        return window
+        for attempt in range(3):
+            window = self.session.spawn([WINDOW, app_id, title], env=dict(self.session.env, **env),
+                                        stderr=open(log, "wb"))
+            lines = queue.Queue()
+            threading.Thread(target=lambda: [lines.put(line.strip()) for line in window.stdout],
+                             daemon=True).start()
+            seen = set()
+            try:
+                while not {"shown", "active"} <= seen:
+                    seen.add(lines.get(timeout=5 if "shown" not in seen else 10).split()[0])
+                return window
+            except queue.Empty:
+                if "shown" in seen:
+                    self.fail(f"{app_id} was not focused as a new window within 10 s")
+                print(f"{app_id} did not show within 5 s (attempt {attempt + 1}); {sessions.read(log)}",
+                      file=sys.stderr)
+                window.terminate()
+                window.wait()
+        self.fail(f"{app_id} did not show")
 
     def watch(self):
         probe = Probe(self.session, *self.probe_arguments)

@@ -13,6 +13,12 @@ const INTERFACE = `
       <arg type="s" direction="in" name="wmClass"/>
       <arg type="b" direction="out" name="found"/>
     </method>
+    <method name="HideOverview">
+      <arg type="b" direction="out" name="stillShown"/>
+    </method>
+    <method name="Focused">
+      <arg type="s" direction="out" name="wmClass"/>
+    </method>
     <method name="Getenv">
       <arg type="s" direction="in" name="name"/>
       <arg type="s" direction="out" name="value"/>
@@ -33,6 +39,21 @@ class FocusTest {
             }
         }
         return false;
+    }
+
+    // The Shell shows the overview once it has started up; the overview
+    // takes the focus and, when it hides, gives it to the window on top:
+    // tests hide it first. True while it is (or is still to be) shown.
+    HideOverview() {
+        if (Main.layoutManager._startingUp)
+            return true;
+        Main.overview.hide();
+        return Main.overview.visible;
+    }
+
+    Focused() {
+        const window = global.display.focus_window;
+        return window ? window.get_wm_class() || '' : '';
     }
 
     Getenv(name) {
