@@ -257,8 +257,10 @@ class SwaySession(Session):
         try:
             return pwd.getpwnam(TEST_USER)
         except KeyError:
+            # Two tests may add it at once: the one that comes second fails,
+            # and finds the account all the same.
             subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                            TEST_USER], check=True)
+                            TEST_USER], capture_output=True)
             return pwd.getpwnam(TEST_USER)
 
     def swaymsg(self, command):
