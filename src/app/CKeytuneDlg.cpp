@@ -243,6 +243,15 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     // show small pieces of them.
     widgets::KeepOnlyWhatButtonsCut(sheets_, {1, 2, 3}, findChildren<widgets::CPngButton*>());
     createSecondaryWindows();
+    // Started with the window (INIT); made now, so that the session bus
+    // finds it.
+    autoProfiles_ =
+        std::make_unique<AutoProfiles>(*this, texts_, settings::SharedUserPaths()->appSettingsFile);
+    connect(autoProfiles_.get(), &AutoProfiles::noteChanged, this, &CKeytuneDlg::showTrayTip);
+    // A hold on a waiting switch may have passed.
+    connect(this, &CKeytuneDlg::stateChanged, autoProfiles_.get(), &AutoProfiles::reconsider);
+    connect(longWrite_, &widgets::LongWrite::finished, autoProfiles_.get(),
+            &AutoProfiles::reconsider);
     // The key buttons last among the window's children: a key repainted by
     // the preview then has no later sibling for Qt to look through.
     for (widgets::CPngButton* key : keyButtons_->allButtons()) key->raise();
@@ -599,13 +608,6 @@ void CKeytuneDlg::onInit() {
     buildProfileMenu(false);
     initialised_ = true;
     hide();
-    autoProfiles_ =
-        std::make_unique<AutoProfiles>(*this, texts_, settings::SharedUserPaths()->appSettingsFile);
-    connect(autoProfiles_.get(), &AutoProfiles::noteChanged, this, &CKeytuneDlg::showTrayTip);
-    // A hold on a waiting switch may have passed.
-    connect(this, &CKeytuneDlg::stateChanged, autoProfiles_.get(), &AutoProfiles::reconsider);
-    connect(longWrite_, &widgets::LongWrite::finished, autoProfiles_.get(),
-            &AutoProfiles::reconsider);
     autoProfiles_->start();
 }
 
@@ -1421,9 +1423,8 @@ void CKeytuneDlg::Shutdown() {
     }
     ended_ = true;
     hide();
-    // No switch starts any more; a watcher that loaded a script into the
-    // desktop takes it out again.
-    autoProfiles_.reset();
+    if (autoProfiles_)
+        autoProfiles_->stop();
     if (about_)
         about_->close();
     if (keyDialog_)

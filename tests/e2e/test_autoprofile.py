@@ -7,11 +7,15 @@ own window changes nothing, pending key edits hold a switch back (the tray says
 so) and keytune-cli's edits take effect at once.
 """
 import subprocess
+import xml.etree.ElementTree as ElementTree
 
 import keytune_e2e as e2e
 from keytune_e2e import CMD_WRITE_INFO, wait_for
 
 KEY_A = "KEY_01E"
+SERVICE = "io.github.keytune.Keytune"
+PATH = "/io/github/keytune/Keytune/AutoProfiles"
+INTERFACE = "io.github.keytune.AutoProfiles1"
 
 
 class AutoProfileTest(e2e.TestCase):
@@ -113,6 +117,54 @@ class AutoProfileTest(e2e.TestCase):
         s.click("CONTROL2_APPLY")
         wait_for(lambda: self.profile(s) == 1, 15, "the switch once the edits were applied")
 
+    def test_rules_are_managed_over_the_session_bus_and_act_at_once(self):
+        import dbus
+        s = self.start("Enabled=0\n")
+        game = self.window(s, "game", "Level 1")
+        other = self.window(s, "other", "Notes")
+        wait_for(lambda: dbus.SessionBus().name_has_owner(SERVICE), 20, "Keytune's bus name")
+        rules = dbus.Interface(dbus.SessionBus().get_object(SERVICE, PATH), INTERFACE)
+        props = dbus.Interface(dbus.SessionBus().get_object(SERVICE, PATH),
+                               "org.freedesktop.DBus.Properties")
+
+        rules.AddRule("Game", 2, "")
+        rules.AddRule("other", 1, "Draft")
+        rules.SetDefaultProfile(0)
+        rules.SetEnabled(True)
+        self.assertEqual(props.Get(INTERFACE, "Watcher"), "x11")
+        self.assertEqual([(str(r["application"]), int(r["profile"]), str(r["title"]))
+                          for r in props.Get(INTERFACE, "Rules")],
+                         [("Game", 2, ""), ("other", 1, "Draft")])
+        self.assertEqual(s.cli("auto", "list").stdout,
+                         "enabled\t1\ndefault\t0\nrule\tGame\t2\t\nrule\tother\t1\tDraft\n")
+        self.focus(s, game)
+        wait_for(lambda: self.profile(s) == 2, 10, "the game's profile")
+        self.focus(s, other)
+        wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
+
+        def error_of(call, *args):
+            try:
+                call(*args)
+            except dbus.exceptions.DBusException as error:
+                return error.get_dbus_name()
+        for call, args, error in [(rules.AddRule, ("a|b", 1, ""), "InvalidArgument"),
+                                  (rules.AddRule, ("game", 3, ""), "InvalidArgument"),
+                                  (rules.SetDefaultProfile, (7,), "InvalidArgument"),
+                                  (rules.RemoveRules, ("nothing",), "NoSuchRule"),
+                                  (rules.RemoveRule, ("other", ""), "NoSuchRule")]:
+            self.assertEqual(error_of(call, *args), INTERFACE + ".Error." + error, (call, args))
+        rules.RemoveRules("game")
+        self.assertEqual(len(props.Get(INTERFACE, "Rules")), 1)
+
+        # What the running object offers is what the installed description says.
+        running = ElementTree.fromstring(str(dbus.Interface(
+            dbus.SessionBus().get_object(SERVICE, PATH),
+            "org.freedesktop.DBus.Introspectable").Introspect()))
+        described = ElementTree.parse(
+            e2e.HERE.parent.parent / "data" / (INTERFACE + ".xml")).getroot()
+
+        self.assertEqual(e2e.bus_interface_members(running, INTERFACE),
+                         e2e.bus_interface_members(described, INTERFACE))
 
 if __name__ == "__main__":
     e2e.run_tests()
