@@ -191,9 +191,8 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     link_->commands().InvalidateProfileCache();
     keyboard_ = std::make_unique<profiles::DeviceKeyboardCommands>(link_->commands());
     lighting_ = std::make_unique<lighting::Lighting>(link_->commands());
-    session_.reset(
-        new profiles::ConfigSession{model_, *keyboard_, prompts_, *this,
-                                    profiles::defaultProfileLocations(paths.programFolder)});
+    session_.reset(new profiles::ConfigSession{
+        model_, *keyboard_, prompts_, profiles::defaultProfileLocations(paths.programFolder)});
     profiles::EnsureProfileFolder(session_->locations);
     connection_ = std::make_unique<DeviceConnection>(*link_, *this, this);
     link_->setListener(connection_.get());
@@ -856,28 +855,33 @@ void CKeytuneDlg::leaveReadingState() {
     waitingControls_.clear();
     // The Apply button follows the pending-changes mark, whatever it was.
     if (controls_.count(ids::kApply))
-        controls_[ids::kApply]->setEnabled(pending_.load() && !ended_);
+        controls_[ids::kApply]->setEnabled(model_.pendingChanges.load() && !ended_);
     if (readingLine_)
         readingLine_->hide();
     busy_->end();
 }
 
 void CKeytuneDlg::setPendingChanges(bool pending) {
-    pending_ = pending;
-    widgets::PostToWindowThread(this, [this] {
-        if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
-            apply->setEnabled(pending_.load() && !ended_);
-        emit stateChanged();
-    });
-    if (QThread::currentThread() == thread() && controls_.count(ids::kApply))
-        controls_[ids::kApply]->setEnabled(pending && !ended_);
+    model_.pendingChanges = pending;
+    showPendingMark();
 }
 
-void CKeytuneDlg::redrawKeyButtons() {
-    widgets::PostToWindowThread(this, [this] {
-        if (!ended_ && keyButtons_)
-            keyButtons_->ShowProfileAssignments();
-    });
+void CKeytuneDlg::showPendingMark() {
+    if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
+        apply->setEnabled(model_.pendingChanges.load() && !ended_);
+    emit stateChanged();
+}
+
+void CKeytuneDlg::followModel() {
+    if (ended_)
+        return;
+    showPendingMark();
+    const uint64_t generation = model_.storeGeneration.load();
+    if (generation != shownGeneration_ && keyButtons_) {
+        shownGeneration_ = generation;
+        std::lock_guard guard(model_.working.lock());
+        keyButtons_->ShowProfileAssignments();
+    }
 }
 
 void CKeytuneDlg::createSecondaryWindows() {
@@ -1043,6 +1047,7 @@ void CKeytuneDlg::followProfileManagerApply() {
     widgets::PostToWindowThread(this, [this] {
         if (ended_)
             return;
+        followModel();
         buildProfileMenu();
         if (!writing())
             followKeyboardProfile();
@@ -1316,7 +1321,7 @@ void CKeytuneDlg::readLighting(LightingRead why) {
 }
 
 void CKeytuneDlg::onReadAgain() {
-    if (pending_ && !askYesNo(qs(texts_.Text("READ_AGAIN_DROPS_CHANGES"))))
+    if (pendingChanges() && !askYesNo(qs(texts_.Text("READ_AGAIN_DROPS_CHANGES"))))
         return;
     runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
     if (ended_)
@@ -1399,7 +1404,7 @@ void CKeytuneDlg::openAbout() {
 void CKeytuneDlg::closeByUser() {
     if (ended_)
         return;
-    if (pending_) {
+    if (pendingChanges()) {
         switch (askClosePending()) {
             case 0:
                 onApply();
@@ -1440,7 +1445,7 @@ void CKeytuneDlg::Shutdown() {
     if (releaseInstance)
         releaseInstance();
     tray_.Remove();
-    pending_ = false;
+    model_.pendingChanges = false;
     if (controls_.count(ids::kApply))
         controls_[ids::kApply]->setEnabled(false);
     {
@@ -1490,11 +1495,14 @@ void CKeytuneDlg::closeEvent(QCloseEvent* event) {
 
 void CKeytuneDlg::runArrivalRead(const std::function<void()>& work) {
     longWrite_->run(work);
+    followModel();
 }
 
 void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
-    if (!writing())
+    if (!writing()) {
         longWrite_->run(work);
+        followModel();
+    }
 }
 
 bool CKeytuneDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -46,9 +46,7 @@ namespace app {
 class AutoProfiles;
 class BusService;
 
-class CKeytuneDlg : public widgets::CImgDialogBase,
-                    public ConnectionHost,
-                    public profiles::ProfileHost {
+class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     Q_OBJECT
     // The session-bus interface runs the window's own actions.
     friend class BusService;
@@ -102,7 +100,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
 
     // State the tests and the tray read.
     int currentProfileIndex() const;
-    bool pendingChanges() const { return pending_.load(); }
+    bool pendingChanges() const { return model_.pendingChanges.load(); }
     bool initialised() const { return initialised_.load(); }
     bool colourSelectionMode() const { return keyButtons_ && keyButtons_->colourSelectionMode(); }
     bool writing() const { return longWrite_->running(); }
@@ -145,7 +143,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // The firmware check ended the program.
     bool firmwareTooOld() const { return firmwareTooOld_; }
 
-    // ConnectionHost, ProfileHost.
+    // ConnectionHost.
     bool windowInitialised() const override { return initialised_.load(); }
     void readArrivalData() override;
     void setTrayPicture(int id, bool remember) override;
@@ -155,9 +153,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // The window is shown while the keyboard is still being read: its
     // controls wait, the busy indicator turns, a line says why.
     bool readingState() const { return readingState_; }
-    bool hasPendingChanges() override { return pending_.load(); }
-    void setPendingChanges(bool pending) override;
-    void redrawKeyButtons() override;
+    // Sets the pending-changes mark of the model and shows it (Apply).
+    void setPendingChanges(bool pending);
 
   signals:
     // Something the session-bus interface shows may have changed: the
@@ -243,6 +240,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // painted, its input blocked and the busy indicator animating; returns
     // when work is done. Nothing runs while another write is under way.
     void runLongWrite(const std::function<void()>& work);
+    // After an operation: the Apply button follows the model's
+    // pending-changes mark, and the key buttons draw the working store again
+    // when an operation put another configuration in it.
+    void followModel();
+    void showPendingMark();
     // The arrival's keyboard reads: as a long write, or at once when one
     // runs already (an arrival handled while a write finishes).
     void runArrivalRead(const std::function<void()>& work);
@@ -297,7 +299,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool followingJournal_ = false;
     QTimer previewTimer_;  // timer 1052
 
-    std::atomic<bool> pending_{false};
+    // The working store's generation the key buttons show.
+    uint64_t shownGeneration_ = 0;
     std::atomic<bool> initialised_{false};
     bool startInTray_ = false;
     bool killAfterWrite_ = false;
