@@ -31,6 +31,8 @@ std::string ApplicationIdOf(const FocusedWindow& window) {
 ApplicationPicker::ApplicationPicker(const settings::TextSource& texts,
                                      const QStringList& profileNames, QWidget* parent)
     : QDialog(parent), texts_(texts) {
+    // Drawn as the program's message boxes are.
+    setObjectName(QStringLiteral("SkinPlainDialog"));
     setWindowTitle(text("AUTO_PICKER_TITLE"));
     setAccessibleName(windowTitle());
     setMinimumWidth(520);

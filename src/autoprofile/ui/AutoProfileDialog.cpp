@@ -68,8 +68,9 @@ AutoProfileDialog::AutoProfileDialog(std::string skinIniFile, QString skinFolder
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setHighlightSections(false);
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setColumnWidth(kColumnApplication, 180);
-    list_->setColumnWidth(kColumnTitle, 180);
+    // The Profile column takes what the two text columns leave.
+    list_->setColumnWidth(kColumnApplication, 160);
+    list_->setColumnWidth(kColumnTitle, 200);
     profileCells_ = new ProfileCellDelegate(list_);
     list_->setItemDelegateForColumn(kColumnProfile, profileCells_);
     list_->installEventFilter(this);
@@ -163,6 +164,7 @@ void AutoProfileDialog::relabel() {
     setWindowTitle(text("AUTO_TITLE"));
     setAccessibleName(windowTitle());
     title_->setText(windowTitle());
+    title_->setAccessibleName(windowTitle());
     switch_->setText(text("AUTO_SWITCH"));
     switch_->setAccessibleName(switch_->text());
     list_->setHorizontalHeaderLabels(
@@ -181,6 +183,7 @@ void AutoProfileDialog::relabel() {
     }
 
     defaultLabel_->setText(text("AUTO_DEFAULT"));
+    defaultLabel_->setAccessibleName(defaultLabel_->text());
     QString defaultName = defaultLabel_->text();
     if (defaultName.endsWith(u':'))
         defaultName.chop(1);
@@ -232,10 +235,6 @@ void AutoProfileDialog::initialiseSkin() {
                                                        {note_, "AUTO_NOTE"}};
     for (const auto& [control, key] : places)
         widgets::PlaceControl(control, skinIniFile_, widgets::kButtonInfoSection, key);
-    // The Profile column takes what the two text columns leave.
-    const int textColumns = std::max(120, (list_->viewport()->width() - 110) / 2);
-    list_->setColumnWidth(kColumnApplication, textColumns);
-    list_->setColumnWidth(kColumnTitle, textColumns);
     refreshButtons();
 }
 
@@ -313,9 +312,8 @@ void AutoProfileDialog::showWatcher(Watcher watcher, bool needsShellExtension) {
     needsExtensionShown_ = needsShellExtension;
     watcher_->setText(QString::fromStdString(WatcherLine(watcher, texts_)));
     watcher_->setAccessibleName(watcher_->text());
-    const QColor lineColour = watcher == Watcher::None || needsShellExtension
-                                  ? widgets::skin::kWarning
-                                  : widgets::skin::kLegend;
+    const QColor lineColour =
+        watcher == Watcher::None ? widgets::skin::kWarning : widgets::skin::kLegend;
     watcher_->setStyleSheet(QStringLiteral("color: %1;").arg(lineColour.name()));
 
     QString html;
@@ -340,7 +338,7 @@ void AutoProfileDialog::showWatcher(Watcher watcher, bool needsShellExtension) {
         note_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         note_->setFocusPolicy(Qt::StrongFocus);
     } else {
-        spoken = text("AUTO_NOTE");
+        spoken = text("AUTO_NOTE_MATCH") + u' ' + text("AUTO_NOTE_BY_HAND");
         html = spoken.toHtmlEscaped();
         note_->setStyleSheet(QStringLiteral("color: %1;").arg(widgets::skin::kHint.name()));
         note_->setTextInteractionFlags(Qt::NoTextInteraction);
