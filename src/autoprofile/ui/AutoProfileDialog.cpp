@@ -444,11 +444,13 @@ void AutoProfileDialog::applyChanges() {
 }
 
 void AutoProfileDialog::keyPressEvent(QKeyEvent* event) {
-    // Enter is OK wherever the focus is (the list and the combo boxes leave
-    // it to the dialog); Escape is Cancel, as in every dialog.
+    // Enter presses the skin button that has the focus, and is OK anywhere
+    // else (the list and the combo boxes leave it to the dialog); Escape is
+    // Cancel, as in every dialog.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
-        button(kOkId)->click();
+        auto* focused = qobject_cast<widgets::CPngButton*>(focusWidget());
+        (focused && focused->isEnabled() ? focused : button(kOkId))->click();
         event->accept();
         return;
     }

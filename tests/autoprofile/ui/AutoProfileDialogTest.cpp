@@ -282,7 +282,15 @@ TEST_F(AutoProfileDialogTest, ApplyAndOkHandOverChangesCancelNothing) {
 
 TEST_F(AutoProfileDialogTest, EnterIsOkAndEscapeIsCancel) {
     open(threeRules());
+    // On a focused button Enter presses that button.
+    dialog->show();
+    select(2);
+    button(AutoProfileDialog::kRemoveId)->setFocus();
+    QTest::keyClick(button(AutoProfileDialog::kRemoveId), Qt::Key_Return);
+    EXPECT_EQ(dialog->ruleList()->rowCount(), 2);
+    EXPECT_TRUE(dialog->isOpen());
     dialog->enabledSwitch()->click();
+    dialog->ruleList()->setFocus();
     QTest::keyClick(dialog->ruleList(), Qt::Key_Return);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_EQ(edited->count(), 1);
