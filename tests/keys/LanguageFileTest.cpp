@@ -205,6 +205,7 @@ const char* const kAutoProfileTextKeys[] = {
     "AUTO_GNOME_ENABLE",
     "AUTO_GNOME_RELOGIN",
     "AUTO_PICKER_TITLE",
+    "AUTO_PICKER_EDIT_TITLE",
     "AUTO_PICKER_SEEN",
     "AUTO_PICKER_NONE_SEEN",
     "AUTO_PICKER_WINDOW",

@@ -137,6 +137,18 @@ void ApplicationPicker::setSeen(const std::vector<FocusedWindow>& seen) {
     noneSeen_->setVisible(!any);
 }
 
+void ApplicationPicker::setRule(const Rule& rule) {
+    setWindowTitle(text("AUTO_PICKER_EDIT_TITLE"));
+    setAccessibleName(windowTitle());
+    application_->setText(QString::fromStdString(rule.application));
+    title_->setText(QString::fromStdString(rule.titleContains));
+    // A profile the keyboard lacks (a hand-edited settings file) shows no
+    // choice and stays as it is unless one is made.
+    keptProfile_ = rule.profile;
+    profile_->setCurrentIndex(rule.profile >= 0 && rule.profile < profile_->count() ? rule.profile
+                                                                                    : -1);
+}
+
 void ApplicationPicker::showProblem(const char* key) {
     problem_->setText(text(key));
     problem_->setAccessibleName(problem_->text());
@@ -147,7 +159,7 @@ std::optional<Rule> ApplicationPicker::checkedRule() {
     Rule rule;
     rule.application = application_->text().trimmed().toStdString();
     rule.titleContains = oneLine(title_->text()).toStdString();
-    rule.profile = std::max(0, profile_->currentIndex());
+    rule.profile = profile_->currentIndex() >= 0 ? profile_->currentIndex() : keptProfile_;
     if (!ValidApplication(rule.application)) {
         showProblem("AUTO_PICKER_INVALID");
         application_->setFocus();

@@ -38,6 +38,9 @@ class ApplicationPicker : public QDialog {
     // (an earlier one takes the same windows) is refused.
     void setExistingRules(std::vector<Rule> rules) { existing_ = std::move(rules); }
 
+    // Fills the fields with a rule to change (the picker then edits it).
+    void setRule(const Rule& rule);
+
     // The rule the fields make, or nothing with the reason shown under them.
     std::optional<Rule> checkedRule();
     // OK: accepts when the fields make a rule.
@@ -59,6 +62,7 @@ class ApplicationPicker : public QDialog {
     const settings::TextSource& texts_;
     std::vector<Rule> existing_;
     std::optional<Rule> rule_;
+    int keptProfile_ = 0;
     QLabel* seenLabel_ = nullptr;
     QLabel* noneSeen_ = nullptr;
     QTreeWidget* seen_ = nullptr;

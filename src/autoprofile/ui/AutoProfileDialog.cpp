@@ -6,10 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
+#include <filesystem>
 
 #include "autoprofile/ui/ApplicationPicker.h"
 #include "autoprofile/ui/ProfileCellDelegate.h"
 #include "autoprofile/ui/WatcherStatus.h"
+#include "settings/SkinRect.h"
 #include "widgets/CPngButton.h"
 #include "widgets/Placement.h"
 #include "widgets/SkinStyle.h"
@@ -22,8 +24,21 @@ constexpr int kColumnApplication = 0;
 constexpr int kColumnTitle = 1;
 constexpr int kColumnProfile = 2;
 constexpr int kProfileCount = 3;
+constexpr const char* kSkinFile = "AutoProfile.ini";
 // The title part as stored; the cell shows "any title" for an empty one.
 constexpr int kTitleRole = Qt::UserRole + 2;
+
+// The dialog's skin file. Given the profile manager's (the skin this dialog
+// once shared), it takes its own, which lies beside it: the other file has
+// none of this dialog's controls.
+std::string OwnSkinFile(const std::string& iniFile) {
+    const settings::SkinRect absent{1, 1, 1, 1};
+    if (settings::ReadSkinRect(iniFile, widgets::kButtonInfoSection, "AUTO_RULE_LIST") != absent)
+        return iniFile;
+    const std::filesystem::path own = std::filesystem::path(iniFile).parent_path() / kSkinFile;
+    std::error_code error;
+    return std::filesystem::exists(own, error) ? own.string() : iniFile;
+}
 
 QString richText(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
@@ -40,7 +55,7 @@ std::optional<Rule> RunPickerModally(ApplicationPicker& picker) {
 AutoProfileDialog::AutoProfileDialog(std::string skinIniFile, QString skinFolder,
                                      const settings::TextSource& texts, QWidget* parent)
     : widgets::CImgDialogBase(parent),
-      skinIniFile_(std::move(skinIniFile)),
+      skinIniFile_(OwnSkinFile(skinIniFile)),
       skinFolder_(std::move(skinFolder)),
       texts_(texts) {
     title_ = new QLabel(this);
@@ -126,6 +141,11 @@ AutoProfileDialog::AutoProfileDialog(std::string skinIniFile, QString skinFolder
             refreshButtons();
     });
     connect(list_, &QTableWidget::itemSelectionChanged, this, &AutoProfileDialog::refreshButtons);
+    // The Profile cell edits in place; the rest of a rule in the picker.
+    connect(list_, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
+        if (item->column() != kColumnProfile)
+            editSelectedRule();
+    });
 
     // Keyboard order: the switch, the list and its tools, the default, the
     // note (its command can be selected and copied), then OK, Cancel, Apply.
@@ -277,10 +297,14 @@ void AutoProfileDialog::showRules(const Rules& rules) {
 }
 
 void AutoProfileDialog::appendRow(const Rule& rule) {
-    const bool wasFilling = filling_;
-    filling_ = true;
     const int r = list_->rowCount();
     list_->insertRow(r);
+    fillRow(r, rule);
+}
+
+void AutoProfileDialog::fillRow(int r, const Rule& rule) {
+    const bool wasFilling = filling_;
+    filling_ = true;
     auto* application = new QTableWidgetItem(QString::fromStdString(rule.application));
     application->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     application->setToolTip(application->text());
@@ -409,6 +433,25 @@ void AutoProfileDialog::addRule() {
     list_->setFocus();
 }
 
+void AutoProfileDialog::editSelectedRule() {
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    std::vector<Rule> others = editedRules().rules;
+    const Rule rule = others[static_cast<size_t>(row)];
+    others.erase(others.begin() + row);
+    ApplicationPicker picker(texts_, profileCells_->profileNames(), this);
+    picker.setSeen(seen_);
+    picker.setExistingRules(std::move(others));
+    picker.setRule(rule);
+    const std::optional<Rule> edited = runPicker_(picker);
+    if (!edited)
+        return;
+    fillRow(row, *edited);
+    selectRow(row);
+    refreshButtons();
+}
+
 void AutoProfileDialog::removeSelectedRule() {
     const int row = selectedRow();
     if (row < 0)
@@ -460,10 +503,17 @@ void AutoProfileDialog::keyPressEvent(QKeyEvent* event) {
 bool AutoProfileDialog::eventFilter(QObject* watched, QEvent* event) {
     // An open profile editor has the focus itself, so Delete here is meant
     // for the selected rule.
-    if (watched == list_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        removeSelectedRule();
-        return true;
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete) {
+            removeSelectedRule();
+            return true;
+        }
+        // F2 edits the cell in place in the Profile column, the rule elsewhere.
+        if (key == Qt::Key_F2 && list_->currentColumn() != kColumnProfile) {
+            editSelectedRule();
+            return true;
+        }
     }
     return widgets::CImgDialogBase::eventFilter(watched, event);
 }

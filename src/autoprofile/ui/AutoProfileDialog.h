@@ -45,8 +45,9 @@ std::optional<Rule> RunPickerModally(ApplicationPicker& picker);
 class AutoProfileDialog : public widgets::CImgDialogBase {
     Q_OBJECT
   public:
-    // skinIniFile is Skins/AutoProfile.ini; its pictures lie in skinFolder.
-    // texts must outlive the dialog.
+    // skinIniFile is Skins/AutoProfile.ini (given Skins/Profile.ini, the
+    // dialog takes AutoProfile.ini beside it); its pictures lie in
+    // skinFolder. texts must outlive the dialog.
     AutoProfileDialog(std::string skinIniFile, QString skinFolder,
                       const settings::TextSource& texts, QWidget* parent = nullptr);
     ~AutoProfileDialog() override;
@@ -79,6 +80,9 @@ class AutoProfileDialog : public widgets::CImgDialogBase {
 
     // Add: the picker's rule goes to the end of the list, selected.
     void addRule();
+    // Edit (a double click or F2 on the rule): the picker, filled in with the
+    // selected rule, replaces it.
+    void editSelectedRule();
     // Remove, Move up, Move down act on the selected rule.
     void removeSelectedRule();
     void moveSelectedRule(int step);
@@ -110,6 +114,7 @@ class AutoProfileDialog : public widgets::CImgDialogBase {
     void placeOverOwner();
     void showRules(const Rules& rules);
     void appendRow(const Rule& rule);
+    void fillRow(int row, const Rule& rule);
     void showWatcher(Watcher watcher, bool needsShellExtension);
     // Apply and the list's tools follow the edits and the selection.
     void refreshButtons();

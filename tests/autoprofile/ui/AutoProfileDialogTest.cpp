@@ -125,6 +125,12 @@ TEST_F(AutoProfileDialogTest, EveryControlHasANameAndAPlace) {
         EXPECT_TRUE(window.contains(control->geometry())) << control->objectName().toStdString();
     }
     EXPECT_EQ(dialog->accessibleName(), "Automatic profiles");
+
+    // Given the profile manager's skin file, the dialog finds its own beside it.
+    AutoProfileDialog given((kSkins + "/Profile.ini").toStdString(), kSkins, texts);
+    given.prepareOpening(threeRules(), Watcher::X11, false, kSeen);
+    EXPECT_EQ(given.size(), dialog->size());
+    EXPECT_EQ(given.ruleList()->geometry(), dialog->ruleList()->geometry());
 }
 
 TEST_F(AutoProfileDialogTest, AddTakesASeenApplicationOrAnIdTypedFreely) {
@@ -189,6 +195,43 @@ TEST_F(AutoProfileDialogTest, ThePickerRefusesWhatCannotBeStoredOrNeverApplies) 
         picker.titleField()->setText("Launcher");
     });
     EXPECT_EQ(dialog->editedRules().rules.size(), 4u);
+}
+
+TEST_F(AutoProfileDialogTest, EditingARuleReplacesItInPlace) {
+    open(threeRules());
+    select(1);
+    // A double click on the rule opens the picker filled in with it.
+    dialog->setPickerRun([](ApplicationPicker& picker) -> std::optional<Rule> {
+        EXPECT_EQ(picker.applicationField()->text(), "org.kde.krita");
+        EXPECT_EQ(picker.profileChoice()->currentIndex(), 1);
+        EXPECT_EQ(picker.windowTitle(), "Change the rule");
+        picker.titleField()->setText("Untitled");
+        picker.okButton()->click();
+        return picker.rule();
+    });
+    QTableWidget* list = dialog->ruleList();
+    emit list->itemDoubleClicked(list->item(1, 0));
+    Rules expected = threeRules();
+    expected.rules[1].titleContains = "Untitled";
+    EXPECT_EQ(dialog->editedRules(), expected);
+
+    // The rule itself is no duplicate of itself; another rule is.
+    bool refused = false;
+    dialog->setPickerRun([&](ApplicationPicker& picker) -> std::optional<Rule> {
+        picker.okButton()->click();
+        EXPECT_EQ(picker.result(), QDialog::Accepted) << "unchanged";
+        picker.setResult(0);
+        picker.applicationField()->setText("FIREFOX");
+        picker.titleField()->clear();
+        picker.okButton()->click();
+        refused = picker.result() != QDialog::Accepted;
+        return std::nullopt;
+    });
+    select(0);
+    list->setCurrentCell(0, 0);
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(dialog->editedRules(), expected);
 }
 
 TEST_F(AutoProfileDialogTest, RemoveAndMovesActOnTheSelectedRule) {
@@ -319,6 +362,15 @@ TEST_F(AutoProfileDialogTest, ProfilesOutsideTheKeyboardsAreKept) {
     EXPECT_EQ(dialog->defaultChoice()->currentIndex(), 0);
     EXPECT_EQ(dialog->editedRules(), odd);
     EXPECT_FALSE(applyEnabled());
+    // Changing only the title part keeps it too.
+    dialog->setPickerRun([](ApplicationPicker& picker) -> std::optional<Rule> {
+        picker.titleField()->setText("Dota");
+        picker.okButton()->click();
+        return picker.rule();
+    });
+    select(0);
+    dialog->editSelectedRule();
+    EXPECT_EQ(dialog->editedRules().rules[0], (Rule{"steam_app_570", "Dota", 7}));
 }
 
 TEST_F(AutoProfileDialogTest, TheWatcherLineNamesTheWatcher) {
