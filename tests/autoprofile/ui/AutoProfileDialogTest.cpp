@@ -126,6 +126,14 @@ TEST_F(AutoProfileDialogTest, EveryControlHasANameAndAPlace) {
     }
     EXPECT_EQ(dialog->accessibleName(), "Automatic profiles");
 
+    // The picker's controls are named after their labels.
+    ApplicationPicker picker(texts, {"Profile 1", "Profile 2", "Profile 3"});
+    picker.setSeen(kSeen);
+    const QList<QWidget*> inputs = {picker.seenList(), picker.applicationField(),
+                                    picker.titleField(), picker.profileChoice(), picker.okButton()};
+    for (QWidget* input : inputs) EXPECT_FALSE(input->accessibleName().isEmpty());
+    EXPECT_EQ(picker.applicationField()->accessibleName(), "Application id");
+
     // Given the profile manager's skin file, the dialog finds its own beside it.
     AutoProfileDialog given((kSkins + "/Profile.ini").toStdString(), kSkins, texts);
     given.prepareOpening(threeRules(), Watcher::X11, false, kSeen);
