@@ -28,9 +28,9 @@ constexpr const char* kSkinFile = "AutoProfile.ini";
 // The title part as stored; the cell shows "any title" for an empty one.
 constexpr int kTitleRole = Qt::UserRole + 2;
 
-// The dialog's skin file. Given the profile manager's (the skin this dialog
-// once shared), it takes its own, which lies beside it: the other file has
-// none of this dialog's controls.
+// The dialog's skin file. Given the profile manager's file, whose look it
+// shares, it takes its own, which lies beside it: the other file places none
+// of this dialog's controls.
 std::string OwnSkinFile(const std::string& iniFile) {
     const settings::SkinRect absent{1, 1, 1, 1};
     if (settings::ReadSkinRect(iniFile, widgets::kButtonInfoSection, "AUTO_RULE_LIST") != absent)
