@@ -170,15 +170,13 @@ void CKeytune_DlgProfile::initialiseSkin() {
     // The three pictures are loaded once per run; a missing one ends the
     // program, as a broken installation cannot draw the dialog. Of each only
     // the buttons' rectangles are kept (the background is loaded apart).
-    std::vector<QRect> cut;
-    for (const Button& b : buttons_)
-        cut.push_back(
-            widgets::SkinButtonSourceRect(skinIniFile_, widgets::kButtonInfoSection, b.skinKey));
-    sheets_ = widgets::SkinSheets::loadPartsOrExit(
+    std::vector<std::string_view> keys;
+    for (const Button& b : buttons_) keys.push_back(b.skinKey);
+    sheets_ = widgets::LoadButtonSheetsOrExit(
         skinFolder_,
         {QStringLiteral("Profile_normal.jpg"), QStringLiteral("Profile_over.jpg"),
          QStringLiteral("Profile_down.jpg")},
-        devicePixelRatioF(), {cut, cut, cut});
+        devicePixelRatioF(), skinIniFile_, keys);
     InitSkinnedWindow(skinIniFile_, skinFolder_);
     const widgets::SkinSheets& s = *sheets_;
     // Normal, hover, pressed, disabled (the pressed picture), checked.
