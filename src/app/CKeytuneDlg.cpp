@@ -525,7 +525,26 @@ bool CKeytuneDlg::keyboardAttached() const {
 }
 
 bool CKeytuneDlg::dialogOpen() const {
-    return (keyDialog_ && keyDialog_->isOpen()) || profileManagerOpen();
+    return (keyDialog_ && keyDialog_->isOpen()) || profileManagerOpen() ||
+           (autoDialog_ && autoDialog_->isOpen());
+}
+
+void CKeytuneDlg::openAutoProfiles() {
+    if (!autoProfiles_)
+        return;
+    if (!autoDialog_) {
+        const auto paths = settings::GetProgramPaths();
+        autoDialog_ = std::make_unique<autoprofile::ui::AutoProfileDialog>(
+            paths.skinFolder + "AutoProfile.ini", qs(paths.skinFolder), texts_, this);
+        connect(autoDialog_.get(), &autoprofile::ui::AutoProfileDialog::rulesEdited, this,
+                [this](const autoprofile::Rules& rules) {
+                    if (!autoProfiles_->setRules(rules))
+                        MessageBoxPrompts::ShowText(autoDialog_.get(), windowTitle(),
+                                                    qs(texts_.Text("AUTO_SAVE_FAILED")), false);
+                });
+    }
+    autoDialog_->open(autoProfiles_->rules(), autoProfiles_->activeWatcher(),
+                      autoProfiles_->needsShellExtension(), autoProfiles_->seenApplications());
 }
 
 bool CKeytuneDlg::switchAsProfileButton(int profile, QString* said) {
@@ -621,6 +640,8 @@ void CKeytuneDlg::onLanguage(int index) {
         profileManager_->relabel();
     if (profileMenu_)
         profileMenu_->BuildProfileMenu(false);
+    if (autoDialog_)
+        autoDialog_->relabel();
     applyLanguageTexts();
 }
 
@@ -1061,6 +1082,8 @@ void CKeytuneDlg::closeSecondaryDialogs() {
         keyDialog_->CloseIfOpen();
     if (profileManager_)
         profileManager_->closeIfOpen();
+    if (autoDialog_)
+        autoDialog_->closeIfOpen();
     if (isVisible())
         activateWindow();
 }
@@ -1154,6 +1177,9 @@ void CKeytuneDlg::onCommand(int id) {
             break;
         case ids::kReadAgainCommand:
             onReadAgain();
+            break;
+        case ids::kAutoProfilesCommand:
+            openAutoProfiles();
             break;
         case ids::kOpenCommand:
             onOpen();
@@ -1263,6 +1289,7 @@ void CKeytuneDlg::onMenuButton() {
     add(ids::kImportCommand, "MENU_1");
     add(ids::kExportCommand, "MENU_2");
     add(ids::kReadAgainCommand, "MAIN_MENU_READ_AGAIN");
+    add(ids::kAutoProfilesCommand, "MAIN_MENU_AUTO_PROFILES");
     QAction* autostart = add(ids::kAutostartCommand, "MAIN_MENU_AUTOSTART");
     autostart->setCheckable(true);
     autostart->setChecked(QFile::exists(autostartFile()));
@@ -1436,6 +1463,8 @@ void CKeytuneDlg::Shutdown() {
         keyDialog_->CloseIfOpen();
     if (profileManager_)
         profileManager_->closeIfOpen();
+    if (autoDialog_)
+        autoDialog_->closeIfOpen();
     // No worker and no library event may reach the window from here on.
     stopping_ = true;
     if (connection_)

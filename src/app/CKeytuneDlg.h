@@ -32,6 +32,7 @@
 #include "MessageBoxPrompts.h"
 #include "ProfileMenu.h"
 #include "ProfileOperations.h"
+#include "autoprofile/ui/AutoProfileDialog.h"
 #include "device/DeviceLink.h"
 #include "device/HidServLibrary.h"
 #include "lighting/Lighting.h"
@@ -97,6 +98,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     keysui::Keytune_DlgComposite* keyDialog() const { return keyDialog_.get(); }
     profiles::ui::CKeytune_DlgProfile* profileManager() const { return profileManager_.get(); }
     QMenu* profileMenu() const { return profileMenuBox_.get(); }
+    autoprofile::ui::AutoProfileDialog* autoProfileDialog() const { return autoDialog_.get(); }
 
     // State the tests and the tray read.
     int currentProfileIndex() const;
@@ -221,6 +223,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     void onExport();
     // "Read the keyboard again": the key configuration and the lighting.
     void onReadAgain();
+    // The "Automatic profiles" dialog (created when it first opens); the
+    // rules it hands back are stored and used at once.
+    void openAutoProfiles();
     // Reads the lighting and shows the report rate it holds. With the panel
     // the read goes through it, so that it shows what was read (and hides
     // itself on a profile switch); without it the lighting model reads.
@@ -287,6 +292,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     std::unique_ptr<profiles::ui::ProfileMenu> profileMenu_;
     std::unique_ptr<profiles::ui::CKeytune_DlgProfile> profileManager_;
     std::unique_ptr<AutoProfiles> autoProfiles_;
+    std::unique_ptr<autoprofile::ui::AutoProfileDialog> autoDialog_;
 
     QTimer lightingReread_;  // timer 1051
     QFileSystemWatcher journalWatch_;

@@ -7,6 +7,7 @@ own window changes nothing, pending key edits hold a switch back (the tray says
 so) and keytune-cli's edits take effect at once.
 """
 import subprocess
+import time
 import xml.etree.ElementTree as ElementTree
 
 import keytune_e2e as e2e
@@ -116,6 +117,32 @@ class AutoProfileTest(e2e.TestCase):
         self.assertEqual(self.profile(s), 0)
         s.click("CONTROL2_APPLY")
         wait_for(lambda: self.profile(s) == 1, 15, "the switch once the edits were applied")
+
+    def test_the_menus_dialog_shows_the_rules_and_its_changes_act_at_once(self):
+        s = self.start("Enabled=1\nDefault=0\nRule1=2|game\n")
+        game = self.window(s, "game", "Level 1")
+        self.window(s, "other", "Notes")
+        wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
+
+        def click(control):
+            x, y = control.position()
+            s.xdotool("mousemove", "--sync", str(x + 6), str(y + 6), "click", "1")
+        s.xdotool("windowactivate", str(s.main_window()))
+        s.click("CONTROL_MENU")
+        # Profiles, Import, Export, Read the keyboard again, Automatic profiles.
+        time.sleep(0.5)
+        s.xdotool("key", "Down", "Down", "Down", "Down", "Down", "Return")
+        switch = s.accessible("check box", "Switch profiles automatically")
+        self.assertTrue(switch.checked)
+        self.assertEqual(s.accessible("label", "Watching the focused window: X11").name,
+                         "Watching the focused window: X11")
+        # Switched off: the game's window no longer chooses a profile.
+        click(switch)
+        wait_for(lambda: not switch.checked, 5, "the switch to go off")
+        s.xdotool("key", "Return")  # the dialog's OK
+        wait_for(lambda: "enabled\t0" in s.cli("auto", "list").stdout, 10, "the stored rules")
+        self.focus(s, game)
+        e2e.holds_for(lambda: self.profile(s) == 0, 1.0)
 
     def test_rules_are_managed_over_the_session_bus_and_act_at_once(self):
         import dbus
