@@ -1178,9 +1178,6 @@ void CKeytuneDlg::onCommand(int id) {
         case ids::kReadAgainCommand:
             onReadAgain();
             break;
-        case ids::kAutoProfilesCommand:
-            openAutoProfiles();
-            break;
         case ids::kOpenCommand:
             onOpen();
             break;
@@ -1276,9 +1273,14 @@ void CKeytuneDlg::onFlip() {
 
 void CKeytuneDlg::onMenuButton() {
     commandMenu_ = std::make_unique<QMenu>(this);
-    auto add = [this](int id, const char* key) {
+    // Each entry runs its handler, as a command does: not once the window
+    // ended, not while a write runs.
+    auto add = [this](const char* key, void (CKeytuneDlg::*handler)()) {
         QAction* action = commandMenu_->addAction(qs(texts_.Text(key)));
-        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (!ended_ && !writing())
+                (this->*handler)();
+        });
         return action;
     };
     if (profileMenuBox_) {
@@ -1286,18 +1288,18 @@ void CKeytuneDlg::onMenuButton() {
         commandMenu_->addMenu(profileMenuBox_.get());
         commandMenu_->addSeparator();
     }
-    add(ids::kImportCommand, "MENU_1");
-    add(ids::kExportCommand, "MENU_2");
-    add(ids::kReadAgainCommand, "MAIN_MENU_READ_AGAIN");
-    add(ids::kAutoProfilesCommand, "MAIN_MENU_AUTO_PROFILES");
-    QAction* autostart = add(ids::kAutostartCommand, "MAIN_MENU_AUTOSTART");
+    add("MENU_1", &CKeytuneDlg::onImport);
+    add("MENU_2", &CKeytuneDlg::onExport);
+    add("MAIN_MENU_READ_AGAIN", &CKeytuneDlg::onReadAgain);
+    add("MAIN_MENU_AUTO_PROFILES", &CKeytuneDlg::openAutoProfiles);
+    QAction* autostart = add("MAIN_MENU_AUTOSTART", &CKeytuneDlg::toggleAutostart);
     autostart->setCheckable(true);
     autostart->setChecked(QFile::exists(autostartFile()));
     // Without a notification area its three commands live here.
     if (!tray_.available()) {
         commandMenu_->addSeparator();
-        add(ids::kAboutCommand, "MENU_22");
-        add(ids::kExitCommand, "MENU_33");
+        add("MENU_22", &CKeytuneDlg::openAbout);
+        add("MENU_33", &CKeytuneDlg::closeByUser);
     }
     // Below the menu button, its right edge on the button's, so that it stays
     // over the window.

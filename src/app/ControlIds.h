@@ -35,7 +35,6 @@ constexpr int kImportCommand = 32776;
 constexpr int kExportCommand = 32777;
 constexpr int kAutostartCommand = 32778;
 constexpr int kReadAgainCommand = 32779;
-constexpr int kAutoProfilesCommand = 32780;
 constexpr int kOpenCommand = 32771;
 constexpr int kAboutCommand = 32773;
 constexpr int kExitCommand = 32774;

@@ -134,6 +134,15 @@ class AutoProfileTest(e2e.TestCase):
         s.xdotool("key", "Down", "Down", "Down", "Down", "Down", "Return")
         switch = s.accessible("check box", "Switch profiles automatically")
         self.assertTrue(switch.checked)
+        # Where the dialog lands is known once the window manager placed it.
+        last = [None]
+
+        def placed():
+            now = switch.position()
+            same = switch.showing and now == last[0]
+            last[0] = now
+            return same
+        wait_for(placed, 10, "the dialog to stay in place", interval=0.2)
         self.assertEqual(s.accessible("label", "Watching the focused window: X11").name,
                          "Watching the focused window: X11")
         # Switched off: the game's window no longer chooses a profile.
