@@ -70,13 +70,16 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
     // The preview reads the lighting state a write may be changing; a kill
     // that came during a write is carried out once it has ended.
     connect(longWrite_, &widgets::LongWrite::started, this, [this] {
-        previewTimer_.stop();
+        if (lightingPanel_)
+            lightingPanel_->pausePreview(true);
         if (busy_)
             busy_->begin();
     });
     connect(longWrite_, &widgets::LongWrite::finished, this, [this] {
         if (busy_)
             busy_->end();
+        if (lightingPanel_)
+            lightingPanel_->pausePreview(false);
         updatePreviewTimer();
         emit stateChanged();
         if (killAfterWrite_)
@@ -94,11 +97,6 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
             return;
         }
         readLighting(LightingRead::Again);
-    });
-    connect(&previewTimer_, &QTimer::timeout, this, [this] {
-        previewTimer_.setInterval(50);
-        if (lightingPanel_)
-            lightingPanel_->PreviewTick();
     });
     connect(&tray_, &CTrayIcon::command, this, &CKeytuneDlg::onCommand);
     readingTimer_.setSingleShot(true);
@@ -942,9 +940,6 @@ void CKeytuneDlg::createSecondaryWindows() {
             return false;
         return switchProfile(device::currentProfileIndex()).switched && !ended_;
     };
-    // The window's timer drives the preview (it knows when the window is
-    // visible); the panel must not run a second one.
-    setup.ownPreviewTimer = false;
     lightingPanel_ = std::make_unique<lighting::ui::LightingPanel>(*lighting_, std::move(setup));
     connect(lightingPanel_.get(), &lighting::ui::LightingPanel::shownChanged, this,
             [this] { updatePreviewTimer(); });
@@ -1488,19 +1483,15 @@ void CKeytuneDlg::Shutdown() {
         model_.device.releaseAll();
     }
     lightingReread_.stop();
-    previewTimer_.stop();
+    if (lightingPanel_)
+        lightingPanel_->setWindowVisible(false);
     QCoreApplication::exit(0);
 }
 
 void CKeytuneDlg::updatePreviewTimer() {
-    const bool visible = !ended_ && isVisible() && !isMinimized();
+    // The panel runs the preview while it and the window are shown.
     if (lightingPanel_)
-        lightingPanel_->setWindowVisible(visible);
-    const bool run = visible && lightingPanel_ && lightingPanel_->isShown();
-    if (run && !previewTimer_.isActive())
-        previewTimer_.start(100);
-    else if (!run)
-        previewTimer_.stop();
+        lightingPanel_->setWindowVisible(!ended_ && isVisible() && !isMinimized());
 }
 
 void CKeytuneDlg::showEvent(QShowEvent* event) {

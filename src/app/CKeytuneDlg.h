@@ -129,7 +129,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     DeviceConnection* connection() const { return connection_.get(); }
     lighting::Lighting* lighting() const { return lighting_.get(); }
     QMenu* commandMenu() const { return commandMenu_.get(); }
-    QTimer& previewTimer() { return previewTimer_; }
     int reportRate() const { return reportRate_; }
     int flipLayout() const { return flip_; }
 
@@ -303,7 +302,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     bool arrivalRunning_ = false;
     bool readingState_ = false;
     bool followingJournal_ = false;
-    QTimer previewTimer_;  // timer 1052
 
     // The working store's generation the key buttons show.
     uint64_t shownGeneration_ = 0;

@@ -124,9 +124,6 @@ class AutoProfileTest(e2e.TestCase):
         self.window(s, "other", "Notes")
         wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
 
-        def click(control):
-            x, y = control.position()
-            s.xdotool("mousemove", "--sync", str(x + 6), str(y + 6), "click", "1")
         s.xdotool("windowactivate", str(s.main_window()))
         s.click("CONTROL_MENU")
         # Profiles, Import, Export, Read the keyboard again, Automatic profiles.
@@ -134,19 +131,19 @@ class AutoProfileTest(e2e.TestCase):
         s.xdotool("key", "Down", "Down", "Down", "Down", "Down", "Return")
         switch = s.accessible("check box", "Switch profiles automatically")
         self.assertTrue(switch.checked)
-        # Where the dialog lands is known once the window manager placed it.
-        last = [None]
-
-        def placed():
-            now = switch.position()
-            same = switch.showing and now == last[0]
-            last[0] = now
-            return same
-        wait_for(placed, 10, "the dialog to stay in place", interval=0.2)
         self.assertEqual(s.accessible("label", "Watching the focused window: X11").name,
                          "Watching the focused window: X11")
-        # Switched off: the game's window no longer chooses a profile.
-        click(switch)
+        # Switched off: the game's window no longer chooses a profile. The
+        # click is placed in the dialog's own window (a frameless window
+        # learns late where the window manager put it, so the screen
+        # position the accessibility tree gives may still be the old one).
+        from gi.repository import Atspi
+        dialog = wait_for(lambda: s.xdotool("search", "--onlyvisible", "--name",
+                                            "^Automatic profiles$", check=False).split(),
+                          10, "the dialog's window")[0]
+        inside = Atspi.Component.get_position(switch.node, Atspi.CoordType.WINDOW)
+        s.xdotool("mousemove", "--window", dialog, "--sync", str(inside.x + 6),
+                  str(inside.y + 6), "click", "1")
         wait_for(lambda: not switch.checked, 5, "the switch to go off")
         s.xdotool("key", "Return")  # the dialog's OK
         wait_for(lambda: "enabled\t0" in s.cli("auto", "list").stdout, 10, "the stored rules")
