@@ -5,7 +5,8 @@
 #   <prefix>/share/icons/hicolor/         the application icon, 16x16 to 256x256 and scalable
 #   <prefix>/share/metainfo/io.github.keytune.Keytune.metainfo.xml
 #   <prefix>/share/dbus-1/services/io.github.keytune.Keytune.service   bus activation
-#   <prefix>/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml    the interface
+#   <prefix>/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml    the interfaces
+#   <prefix>/share/dbus-1/interfaces/io.github.keytune.AutoProfiles1.xml
 #   <prefix>/share/man/man1/           keytune.1, keytune-cli.1, keytune-vkbd.1
 #   udev's own rules folder                60-keytune.rules, whatever the prefix
 
@@ -42,6 +43,7 @@ configure_file(${PROJECT_SOURCE_DIR}/data/io.github.keytune.Keytune.service.in
 install(FILES ${CMAKE_BINARY_DIR}/dbus/io.github.keytune.Keytune.service
         DESTINATION share/dbus-1/services)
 install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.keytune.Keytune1.xml
+              ${PROJECT_SOURCE_DIR}/data/io.github.keytune.AutoProfiles1.xml
         DESTINATION share/dbus-1/interfaces)
 # The manual pages.
 foreach(_page keytune keytune-cli keytune-vkbd)

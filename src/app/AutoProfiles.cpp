@@ -23,13 +23,17 @@ constexpr int kRetryMs = 1000;
 
 AutoProfiles::AutoProfiles(CKeytuneDlg& window, const settings::TextSource& texts,
                            std::string settingsFile)
-    : window_(window), texts_(texts), settingsFile_(std::move(settingsFile)) {
+    : window_(window),
+      texts_(texts),
+      settingsFile_(std::move(settingsFile)),
+      watcher_(std::make_unique<autoprofile::FocusWatcher>()) {
     settle_.setSingleShot(true);
     retry_.setSingleShot(true);
     retry_.setInterval(kRetryMs);
     connect(&settle_, &QTimer::timeout, this, &AutoProfiles::reconsider);
     connect(&retry_, &QTimer::timeout, this, &AutoProfiles::reconsider);
-    connect(&watcher_, &autoprofile::FocusWatcher::focusChanged, this, &AutoProfiles::focusChanged);
+    connect(watcher_.get(), &autoprofile::FocusWatcher::focusChanged, this,
+            &AutoProfiles::focusChanged);
     // keytune-cli replaces the file (an atomic rename), which ends a watch on
     // the file itself: the folder is watched too.
     connect(&settingsWatch_, &QFileSystemWatcher::fileChanged, this,
@@ -44,10 +48,31 @@ void AutoProfiles::start() {
     settingsWatch_.addPath(QFileInfo(file).absolutePath());
     if (QFileInfo::exists(file))
         settingsWatch_.addPath(file);
-    if (!watcher_.start())
+    if (!watcher_->start() && rules_.enabled)
         std::fprintf(stderr,
                      "Keytune: no watcher of the focused window for this desktop; "
                      "automatic profiles wait\n");
+}
+
+void AutoProfiles::stop() {
+    settle_.stop();
+    retry_.stop();
+    settingsWatch_.disconnect(this);
+    watcher_.reset();
+    waiting_.reset();
+}
+
+autoprofile::Watcher AutoProfiles::activeWatcher() const {
+    return watcher_ ? watcher_->activeWatcher() : autoprofile::Watcher::None;
+}
+
+bool AutoProfiles::needsShellExtension() const {
+    return watcher_ && watcher_->needsShellExtension();
+}
+
+const std::vector<autoprofile::FocusedWindow>& AutoProfiles::seenApplications() const {
+    static const std::vector<autoprofile::FocusedWindow> none;
+    return watcher_ ? watcher_->seenApplications() : none;
 }
 
 void AutoProfiles::loadRules() {
@@ -61,6 +86,7 @@ void AutoProfiles::loadRules() {
         return;
     rules_ = loaded.rules;
     switcher_.rulesChanged();
+    emit rulesChanged();
     reconsider();
     emit noteChanged();
 }
@@ -74,6 +100,13 @@ void AutoProfiles::settingsChanged() {
 
 bool AutoProfiles::setRules(const autoprofile::Rules& rules) {
     if (!autoprofile::SaveRules(settingsFile_, rules))
+        return false;
+    loadRules();
+    return true;
+}
+
+bool AutoProfiles::editRules(const std::function<bool(autoprofile::Rules&)>& edit) {
+    if (!autoprofile::EditRules(settingsFile_, edit))
         return false;
     loadRules();
     return true;
@@ -114,7 +147,7 @@ autoprofile::KeyboardState AutoProfiles::keyboardState() const {
 }
 
 void AutoProfiles::reconsider() {
-    if (switching_)
+    if (switching_ || !watcher_)
         return;
     const Clock::time_point now = Clock::now();
     const Decision decision = switcher_.decide(rules_, keyboardState(), now);

@@ -13,9 +13,12 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "autoprofile/AutoSwitcher.h"
 #include "autoprofile/watch/FocusWatcher.h"
@@ -37,7 +40,18 @@ class AutoProfiles : public QObject {
     // Stores new rules (atomically) and acts on them at once; false when
     // they could not be stored (nothing changes then).
     bool setRules(const autoprofile::Rules& rules);
-    autoprofile::FocusWatcher& watcher() { return watcher_; }
+    // Changes the stored rules under the settings file's lock (keytune-cli
+    // may edit them at the same moment) and acts on the result at once;
+    // false when `edit` refuses or the file could not be written.
+    bool editRules(const std::function<bool(autoprofile::Rules&)>& edit);
+    // The watcher's state for the dialog and the session bus.
+    autoprofile::Watcher activeWatcher() const;
+    bool needsShellExtension() const;
+    const std::vector<autoprofile::FocusedWindow>& seenApplications() const;
+
+    // Keytune ends: no switch starts any more, and the watcher goes (one
+    // that loaded a script into the desktop takes it out again).
+    void stop();
 
     // A line for the tray tooltip: the rule that chose the current profile,
     // or the switch that waits and why; empty when there is nothing to say.
@@ -50,6 +64,8 @@ class AutoProfiles : public QObject {
   signals:
     // trayNote() may say something else.
     void noteChanged();
+    // The rules are others now (the dialog, keytune-cli, the session bus).
+    void rulesChanged();
 
   private:
     void focusChanged(const autoprofile::FocusedWindow& window);
@@ -63,7 +79,7 @@ class AutoProfiles : public QObject {
     CKeytuneDlg& window_;
     const settings::TextSource& texts_;
     const std::string settingsFile_;
-    autoprofile::FocusWatcher watcher_;
+    std::unique_ptr<autoprofile::FocusWatcher> watcher_;
     autoprofile::AutoSwitcher switcher_;
     autoprofile::Rules rules_;
     QFileSystemWatcher settingsWatch_;

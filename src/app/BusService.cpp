@@ -1,5 +1,7 @@
 #include "BusService.h"
 
+#include "BusAutoProfiles.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -157,9 +159,15 @@ bool BusService::registerOnSessionBus(QString* problem) {
         wireThread_.start();
         bus.registerObject(BusWire::kObjectPath, wire_.get(), QDBusConnection::ExportAllSlots);
     }
+    if (window_.autoProfiles()) {
+        autoProfiles_ = std::make_unique<BusAutoProfiles>(*window_.autoProfiles());
+        bus.registerObject(BusAutoProfiles::kObjectPath, autoProfiles_.get(),
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+    }
     if (!bus.registerService(kServiceName)) {
         bus.unregisterObject(kObjectPath);
         bus.unregisterObject(BusWire::kObjectPath);
+        bus.unregisterObject(BusAutoProfiles::kObjectPath);
         *problem = QStringLiteral("%1 belongs to another program").arg(kServiceName);
         return false;
     }

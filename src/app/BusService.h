@@ -25,6 +25,7 @@
 
 namespace app {
 
+class BusAutoProfiles;
 class BusWire;
 class CKeytuneDlg;
 
@@ -116,6 +117,7 @@ class BusService : public QObject, protected QDBusContext {
     CKeytuneDlg& window_;
     QThread wireThread_;
     std::unique_ptr<BusWire> wire_;
+    std::unique_ptr<BusAutoProfiles> autoProfiles_;
     std::vector<Call> deferred_;
     QTimer deferredCheck_;
     QElapsedTimer waitingSince_;

@@ -50,6 +50,9 @@ int CKeytuneApp::run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(settings::kAppTitle));
     QApplication::setApplicationVersion(KEYTUNE_VERSION);
+    // Its Wayland app_id: desktops find keytune.desktop (name, icon) by it,
+    // and automatic profiles know Keytune's own windows by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("keytune"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     settings::BuildPaths(settings::CurrentExecutablePath());

@@ -70,13 +70,16 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
     // The preview reads the lighting state a write may be changing; a kill
     // that came during a write is carried out once it has ended.
     connect(longWrite_, &widgets::LongWrite::started, this, [this] {
-        previewTimer_.stop();
+        if (lightingPanel_)
+            lightingPanel_->pausePreview(true);
         if (busy_)
             busy_->begin();
     });
     connect(longWrite_, &widgets::LongWrite::finished, this, [this] {
         if (busy_)
             busy_->end();
+        if (lightingPanel_)
+            lightingPanel_->pausePreview(false);
         updatePreviewTimer();
         emit stateChanged();
         if (killAfterWrite_)
@@ -94,11 +97,6 @@ CKeytuneDlg::CKeytuneDlg(const settings::TextSource& texts)
             return;
         }
         readLighting(LightingRead::Again);
-    });
-    connect(&previewTimer_, &QTimer::timeout, this, [this] {
-        previewTimer_.setInterval(50);
-        if (lightingPanel_)
-            lightingPanel_->PreviewTick();
     });
     connect(&tray_, &CTrayIcon::command, this, &CKeytuneDlg::onCommand);
     readingTimer_.setSingleShot(true);
@@ -191,9 +189,8 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     link_->commands().InvalidateProfileCache();
     keyboard_ = std::make_unique<profiles::DeviceKeyboardCommands>(link_->commands());
     lighting_ = std::make_unique<lighting::Lighting>(link_->commands());
-    session_.reset(
-        new profiles::ConfigSession{model_, *keyboard_, prompts_, *this,
-                                    profiles::defaultProfileLocations(paths.programFolder)});
+    session_.reset(new profiles::ConfigSession{
+        model_, *keyboard_, prompts_, profiles::defaultProfileLocations(paths.programFolder)});
     profiles::EnsureProfileFolder(session_->locations);
     connection_ = std::make_unique<DeviceConnection>(*link_, *this, this);
     link_->setListener(connection_.get());
@@ -243,6 +240,15 @@ bool CKeytuneDlg::Initialise(QString* reason) {
     // show small pieces of them.
     widgets::KeepOnlyWhatButtonsCut(sheets_, {1, 2, 3}, findChildren<widgets::CPngButton*>());
     createSecondaryWindows();
+    // Started with the window (INIT); made now, so that the session bus
+    // finds it.
+    autoProfiles_ =
+        std::make_unique<AutoProfiles>(*this, texts_, settings::SharedUserPaths()->appSettingsFile);
+    connect(autoProfiles_.get(), &AutoProfiles::noteChanged, this, &CKeytuneDlg::showTrayTip);
+    // A hold on a waiting switch may have passed.
+    connect(this, &CKeytuneDlg::stateChanged, autoProfiles_.get(), &AutoProfiles::reconsider);
+    connect(longWrite_, &widgets::LongWrite::finished, autoProfiles_.get(),
+            &AutoProfiles::reconsider);
     // The key buttons last among the window's children: a key repainted by
     // the preview then has no later sibling for Qt to look through.
     for (widgets::CPngButton* key : keyButtons_->allButtons()) key->raise();
@@ -517,7 +523,26 @@ bool CKeytuneDlg::keyboardAttached() const {
 }
 
 bool CKeytuneDlg::dialogOpen() const {
-    return (keyDialog_ && keyDialog_->isOpen()) || profileManagerOpen();
+    return (keyDialog_ && keyDialog_->isOpen()) || profileManagerOpen() ||
+           (autoDialog_ && autoDialog_->isOpen());
+}
+
+void CKeytuneDlg::openAutoProfiles() {
+    if (!autoProfiles_)
+        return;
+    if (!autoDialog_) {
+        const auto paths = settings::GetProgramPaths();
+        autoDialog_ = std::make_unique<autoprofile::ui::AutoProfileDialog>(
+            paths.skinFolder + "AutoProfile.ini", qs(paths.skinFolder), texts_, this);
+        connect(autoDialog_.get(), &autoprofile::ui::AutoProfileDialog::rulesEdited, this,
+                [this](const autoprofile::Rules& rules) {
+                    if (!autoProfiles_->setRules(rules))
+                        MessageBoxPrompts::ShowText(autoDialog_.get(), windowTitle(),
+                                                    qs(texts_.Text("AUTO_SAVE_FAILED")), false);
+                });
+    }
+    autoDialog_->open(autoProfiles_->rules(), autoProfiles_->activeWatcher(),
+                      autoProfiles_->needsShellExtension(), autoProfiles_->seenApplications());
 }
 
 bool CKeytuneDlg::switchAsProfileButton(int profile, QString* said) {
@@ -599,13 +624,6 @@ void CKeytuneDlg::onInit() {
     buildProfileMenu(false);
     initialised_ = true;
     hide();
-    autoProfiles_ =
-        std::make_unique<AutoProfiles>(*this, texts_, settings::SharedUserPaths()->appSettingsFile);
-    connect(autoProfiles_.get(), &AutoProfiles::noteChanged, this, &CKeytuneDlg::showTrayTip);
-    // A hold on a waiting switch may have passed.
-    connect(this, &CKeytuneDlg::stateChanged, autoProfiles_.get(), &AutoProfiles::reconsider);
-    connect(longWrite_, &widgets::LongWrite::finished, autoProfiles_.get(),
-            &AutoProfiles::reconsider);
     autoProfiles_->start();
 }
 
@@ -620,6 +638,8 @@ void CKeytuneDlg::onLanguage(int index) {
         profileManager_->relabel();
     if (profileMenu_)
         profileMenu_->BuildProfileMenu(false);
+    if (autoDialog_)
+        autoDialog_->relabel();
     applyLanguageTexts();
 }
 
@@ -854,28 +874,33 @@ void CKeytuneDlg::leaveReadingState() {
     waitingControls_.clear();
     // The Apply button follows the pending-changes mark, whatever it was.
     if (controls_.count(ids::kApply))
-        controls_[ids::kApply]->setEnabled(pending_.load() && !ended_);
+        controls_[ids::kApply]->setEnabled(model_.pendingChanges.load() && !ended_);
     if (readingLine_)
         readingLine_->hide();
     busy_->end();
 }
 
 void CKeytuneDlg::setPendingChanges(bool pending) {
-    pending_ = pending;
-    widgets::PostToWindowThread(this, [this] {
-        if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
-            apply->setEnabled(pending_.load() && !ended_);
-        emit stateChanged();
-    });
-    if (QThread::currentThread() == thread() && controls_.count(ids::kApply))
-        controls_[ids::kApply]->setEnabled(pending && !ended_);
+    model_.pendingChanges = pending;
+    showPendingMark();
 }
 
-void CKeytuneDlg::redrawKeyButtons() {
-    widgets::PostToWindowThread(this, [this] {
-        if (!ended_ && keyButtons_)
-            keyButtons_->ShowProfileAssignments();
-    });
+void CKeytuneDlg::showPendingMark() {
+    if (auto* apply = controls_.count(ids::kApply) ? controls_[ids::kApply] : nullptr)
+        apply->setEnabled(model_.pendingChanges.load() && !ended_);
+    emit stateChanged();
+}
+
+void CKeytuneDlg::followModel() {
+    if (ended_)
+        return;
+    showPendingMark();
+    const uint64_t generation = model_.storeGeneration.load();
+    if (generation != shownGeneration_ && keyButtons_) {
+        shownGeneration_ = generation;
+        std::lock_guard guard(model_.working.lock());
+        keyButtons_->ShowProfileAssignments();
+    }
 }
 
 void CKeytuneDlg::createSecondaryWindows() {
@@ -915,9 +940,6 @@ void CKeytuneDlg::createSecondaryWindows() {
             return false;
         return switchProfile(device::currentProfileIndex()).switched && !ended_;
     };
-    // The window's timer drives the preview (it knows when the window is
-    // visible); the panel must not run a second one.
-    setup.ownPreviewTimer = false;
     lightingPanel_ = std::make_unique<lighting::ui::LightingPanel>(*lighting_, std::move(setup));
     connect(lightingPanel_.get(), &lighting::ui::LightingPanel::shownChanged, this,
             [this] { updatePreviewTimer(); });
@@ -1041,6 +1063,7 @@ void CKeytuneDlg::followProfileManagerApply() {
     widgets::PostToWindowThread(this, [this] {
         if (ended_)
             return;
+        followModel();
         buildProfileMenu();
         if (!writing())
             followKeyboardProfile();
@@ -1054,6 +1077,8 @@ void CKeytuneDlg::closeSecondaryDialogs() {
         keyDialog_->CloseIfOpen();
     if (profileManager_)
         profileManager_->closeIfOpen();
+    if (autoDialog_)
+        autoDialog_->closeIfOpen();
     if (isVisible())
         activateWindow();
 }
@@ -1243,9 +1268,14 @@ void CKeytuneDlg::onFlip() {
 
 void CKeytuneDlg::onMenuButton() {
     commandMenu_ = std::make_unique<QMenu>(this);
-    auto add = [this](int id, const char* key) {
+    // Each entry runs its handler, as a command does: not once the window
+    // ended, not while a write runs.
+    auto add = [this](const char* key, void (CKeytuneDlg::*handler)()) {
         QAction* action = commandMenu_->addAction(qs(texts_.Text(key)));
-        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (!ended_ && !writing())
+                (this->*handler)();
+        });
         return action;
     };
     if (profileMenuBox_) {
@@ -1253,17 +1283,18 @@ void CKeytuneDlg::onMenuButton() {
         commandMenu_->addMenu(profileMenuBox_.get());
         commandMenu_->addSeparator();
     }
-    add(ids::kImportCommand, "MENU_1");
-    add(ids::kExportCommand, "MENU_2");
-    add(ids::kReadAgainCommand, "MAIN_MENU_READ_AGAIN");
-    QAction* autostart = add(ids::kAutostartCommand, "MAIN_MENU_AUTOSTART");
+    add("MENU_1", &CKeytuneDlg::onImport);
+    add("MENU_2", &CKeytuneDlg::onExport);
+    add("MAIN_MENU_READ_AGAIN", &CKeytuneDlg::onReadAgain);
+    add("MAIN_MENU_AUTO_PROFILES", &CKeytuneDlg::openAutoProfiles);
+    QAction* autostart = add("MAIN_MENU_AUTOSTART", &CKeytuneDlg::toggleAutostart);
     autostart->setCheckable(true);
     autostart->setChecked(QFile::exists(autostartFile()));
     // Without a notification area its three commands live here.
     if (!tray_.available()) {
         commandMenu_->addSeparator();
-        add(ids::kAboutCommand, "MENU_22");
-        add(ids::kExitCommand, "MENU_33");
+        add("MENU_22", &CKeytuneDlg::openAbout);
+        add("MENU_33", &CKeytuneDlg::closeByUser);
     }
     // Below the menu button, its right edge on the button's, so that it stays
     // over the window.
@@ -1314,7 +1345,7 @@ void CKeytuneDlg::readLighting(LightingRead why) {
 }
 
 void CKeytuneDlg::onReadAgain() {
-    if (pending_ && !askYesNo(qs(texts_.Text("READ_AGAIN_DROPS_CHANGES"))))
+    if (pendingChanges() && !askYesNo(qs(texts_.Text("READ_AGAIN_DROPS_CHANGES"))))
         return;
     runLongWrite([this] { profiles::ReloadWorkingStore(*session_, false); });
     if (ended_)
@@ -1397,7 +1428,7 @@ void CKeytuneDlg::openAbout() {
 void CKeytuneDlg::closeByUser() {
     if (ended_)
         return;
-    if (pending_) {
+    if (pendingChanges()) {
         switch (askClosePending()) {
             case 0:
                 onApply();
@@ -1421,15 +1452,16 @@ void CKeytuneDlg::Shutdown() {
     }
     ended_ = true;
     hide();
-    // No switch starts any more; a watcher that loaded a script into the
-    // desktop takes it out again.
-    autoProfiles_.reset();
+    if (autoProfiles_)
+        autoProfiles_->stop();
     if (about_)
         about_->close();
     if (keyDialog_)
         keyDialog_->CloseIfOpen();
     if (profileManager_)
         profileManager_->closeIfOpen();
+    if (autoDialog_)
+        autoDialog_->closeIfOpen();
     // No worker and no library event may reach the window from here on.
     stopping_ = true;
     if (connection_)
@@ -1439,7 +1471,7 @@ void CKeytuneDlg::Shutdown() {
     if (releaseInstance)
         releaseInstance();
     tray_.Remove();
-    pending_ = false;
+    model_.pendingChanges = false;
     if (controls_.count(ids::kApply))
         controls_[ids::kApply]->setEnabled(false);
     {
@@ -1451,19 +1483,15 @@ void CKeytuneDlg::Shutdown() {
         model_.device.releaseAll();
     }
     lightingReread_.stop();
-    previewTimer_.stop();
+    if (lightingPanel_)
+        lightingPanel_->setWindowVisible(false);
     QCoreApplication::exit(0);
 }
 
 void CKeytuneDlg::updatePreviewTimer() {
-    const bool visible = !ended_ && isVisible() && !isMinimized();
+    // The panel runs the preview while it and the window are shown.
     if (lightingPanel_)
-        lightingPanel_->setWindowVisible(visible);
-    const bool run = visible && lightingPanel_ && lightingPanel_->isShown();
-    if (run && !previewTimer_.isActive())
-        previewTimer_.start(100);
-    else if (!run)
-        previewTimer_.stop();
+        lightingPanel_->setWindowVisible(!ended_ && isVisible() && !isMinimized());
 }
 
 void CKeytuneDlg::showEvent(QShowEvent* event) {
@@ -1489,11 +1517,14 @@ void CKeytuneDlg::closeEvent(QCloseEvent* event) {
 
 void CKeytuneDlg::runArrivalRead(const std::function<void()>& work) {
     longWrite_->run(work);
+    followModel();
 }
 
 void CKeytuneDlg::runLongWrite(const std::function<void()>& work) {
-    if (!writing())
+    if (!writing()) {
         longWrite_->run(work);
+        followModel();
+    }
 }
 
 bool CKeytuneDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -32,6 +32,7 @@
 #include "MessageBoxPrompts.h"
 #include "ProfileMenu.h"
 #include "ProfileOperations.h"
+#include "autoprofile/ui/AutoProfileDialog.h"
 #include "device/DeviceLink.h"
 #include "device/HidServLibrary.h"
 #include "lighting/Lighting.h"
@@ -46,9 +47,7 @@ namespace app {
 class AutoProfiles;
 class BusService;
 
-class CKeytuneDlg : public widgets::CImgDialogBase,
-                    public ConnectionHost,
-                    public profiles::ProfileHost {
+class CKeytuneDlg : public widgets::CImgDialogBase, public ConnectionHost {
     Q_OBJECT
     // The session-bus interface runs the window's own actions.
     friend class BusService;
@@ -99,10 +98,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     keysui::Keytune_DlgComposite* keyDialog() const { return keyDialog_.get(); }
     profiles::ui::CKeytune_DlgProfile* profileManager() const { return profileManager_.get(); }
     QMenu* profileMenu() const { return profileMenuBox_.get(); }
+    autoprofile::ui::AutoProfileDialog* autoProfileDialog() const { return autoDialog_.get(); }
 
     // State the tests and the tray read.
     int currentProfileIndex() const;
-    bool pendingChanges() const { return pending_.load(); }
+    bool pendingChanges() const { return model_.pendingChanges.load(); }
     bool initialised() const { return initialised_.load(); }
     bool colourSelectionMode() const { return keyButtons_ && keyButtons_->colourSelectionMode(); }
     bool writing() const { return longWrite_->running(); }
@@ -129,7 +129,6 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     DeviceConnection* connection() const { return connection_.get(); }
     lighting::Lighting* lighting() const { return lighting_.get(); }
     QMenu* commandMenu() const { return commandMenu_.get(); }
-    QTimer& previewTimer() { return previewTimer_; }
     int reportRate() const { return reportRate_; }
     int flipLayout() const { return flip_; }
 
@@ -145,7 +144,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // The firmware check ended the program.
     bool firmwareTooOld() const { return firmwareTooOld_; }
 
-    // ConnectionHost, ProfileHost.
+    // ConnectionHost.
     bool windowInitialised() const override { return initialised_.load(); }
     void readArrivalData() override;
     void setTrayPicture(int id, bool remember) override;
@@ -155,9 +154,8 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // The window is shown while the keyboard is still being read: its
     // controls wait, the busy indicator turns, a line says why.
     bool readingState() const { return readingState_; }
-    bool hasPendingChanges() override { return pending_.load(); }
-    void setPendingChanges(bool pending) override;
-    void redrawKeyButtons() override;
+    // Sets the pending-changes mark of the model and shows it (Apply).
+    void setPendingChanges(bool pending);
 
   signals:
     // Something the session-bus interface shows may have changed: the
@@ -224,6 +222,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     void onExport();
     // "Read the keyboard again": the key configuration and the lighting.
     void onReadAgain();
+    // The "Automatic profiles" dialog (created when it first opens); the
+    // rules it hands back are stored and used at once.
+    void openAutoProfiles();
     // Reads the lighting and shows the report rate it holds. With the panel
     // the read goes through it, so that it shows what was read (and hides
     // itself on a profile switch); without it the lighting model reads.
@@ -243,6 +244,11 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     // painted, its input blocked and the busy indicator animating; returns
     // when work is done. Nothing runs while another write is under way.
     void runLongWrite(const std::function<void()>& work);
+    // After an operation: the Apply button follows the model's
+    // pending-changes mark, and the key buttons draw the working store again
+    // when an operation put another configuration in it.
+    void followModel();
+    void showPendingMark();
     // The arrival's keyboard reads: as a long write, or at once when one
     // runs already (an arrival handled while a write finishes).
     void runArrivalRead(const std::function<void()>& work);
@@ -285,6 +291,7 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     std::unique_ptr<profiles::ui::ProfileMenu> profileMenu_;
     std::unique_ptr<profiles::ui::CKeytune_DlgProfile> profileManager_;
     std::unique_ptr<AutoProfiles> autoProfiles_;
+    std::unique_ptr<autoprofile::ui::AutoProfileDialog> autoDialog_;
 
     QTimer lightingReread_;  // timer 1051
     QFileSystemWatcher journalWatch_;
@@ -295,9 +302,9 @@ class CKeytuneDlg : public widgets::CImgDialogBase,
     bool arrivalRunning_ = false;
     bool readingState_ = false;
     bool followingJournal_ = false;
-    QTimer previewTimer_;  // timer 1052
 
-    std::atomic<bool> pending_{false};
+    // The working store's generation the key buttons show.
+    uint64_t shownGeneration_ = 0;
     std::atomic<bool> initialised_{false};
     bool startInTray_ = false;
     bool killAfterWrite_ = false;

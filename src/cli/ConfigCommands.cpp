@@ -50,14 +50,6 @@ class ConsolePrompts : public keys::Prompts {
     int shown = 0;
 };
 
-// The command line has no Apply button; the mark is only remembered.
-class ConsoleHost : public profiles::ProfileHost {
-  public:
-    bool hasPendingChanges() override { return pending; }
-    void setPendingChanges(bool value) override { pending = value; }
-    bool pending = false;
-};
-
 // The FILE of a file command, its only argument; the program folder is set
 // so that messages come in the program's language. Returns 0, or the exit
 // status after printing the usage.
@@ -93,8 +85,7 @@ struct KeyboardSession {
     int import(const cli::CliContext& context, const char* command,
                const std::filesystem::path& path) {
         profiles::CreateDefaultProfile(model.working);
-        ConsoleHost host;
-        profiles::ConfigSession session{model, *keyboard, prompts, host,
+        profiles::ConfigSession session{model, *keyboard, prompts,
                                         profiles::defaultProfileLocations(context.programFolder)};
         if (!profiles::ImportProfileFile(session, path))
             return cli::fail(std::string(command) + ": " + path.string() +

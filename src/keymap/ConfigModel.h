@@ -22,6 +22,15 @@ struct ConfigModel {
     // defaults (or a damaged read) stand in for them: then nothing of the
     // store is written over the keyboard without the person's say-so.
     std::atomic<bool> storeFromKeyboard{false};
+    // Edits in the working store that the keyboard does not have yet: the
+    // main window's Apply is enabled while this is set, and a switch or a
+    // reload asks first.
+    std::atomic<bool> pendingChanges{false};
+    // Counts the times an operation put another configuration in the working
+    // store (read from the keyboard, a file, the cache) or switched the
+    // profile it shows; a window that shows the store draws it again when
+    // the count is not the one it last drew.
+    std::atomic<uint64_t> storeGeneration{0};
 };
 
 }  // namespace keys

@@ -126,13 +126,13 @@ int ReloadWorkingStore(ConfigSession& session, bool keepApply) {
         if (!installed)
             CreateDefaultProfile(working);
         session.model.storeFromKeyboard = installed && read.outcome == ReadOutcome::Read;
-        session.host.redrawKeyButtons();
+        ++session.model.storeGeneration;
     }
     // Only a configuration known whole becomes the copy a restore goes back to.
     if (installed && read.whole())
         saveCache(session, read.file);
     if (!keepApply) {
-        session.host.setPendingChanges(false);
+        session.model.pendingChanges = false;
         session.writeAllProfiles = false;
     }
     // A keyboard that is there but could not be read: the window now shows
@@ -143,7 +143,7 @@ int ReloadWorkingStore(ConfigSession& session, bool keepApply) {
 }
 
 int ReloadOnArrival(ConfigSession& session) {
-    if (!session.host.hasPendingChanges())
+    if (!session.model.pendingChanges.load())
         return ReloadWorkingStore(session, false);
     // The window goes on showing the person's changes, which the next Apply
     // writes; the keyboard is read for what the journal and the checks say,
@@ -158,15 +158,12 @@ int ReloadOnArrival(ConfigSession& session) {
         if (read.whole())
             saveCache(session, read.file);
     }
-    {
-        std::lock_guard<std::recursive_mutex> guard(session.model.working.lock());
-        session.host.redrawKeyButtons();
-    }
+    ++session.model.storeGeneration;
     return 1;
 }
 
 bool ApplyChanges(ConfigSession& session) {
-    bool done = !session.host.hasPendingChanges();
+    bool done = !session.model.pendingChanges.load();
     bool untold = false;
     bool allProfiles = session.writeAllProfiles.load();
     if (!done && mayWrite(session, allProfiles)) {
@@ -193,7 +190,7 @@ bool ApplyChanges(ConfigSession& session) {
             session.writeAllProfiles = false;
             session.model.storeFromKeyboard = true;
             saveStoreAsCache(session);
-            session.host.setPendingChanges(false);
+            session.model.pendingChanges = false;
         } else if (allProfiles) {
             session.writeAllProfiles = true;
         }
@@ -219,7 +216,8 @@ uint32_t ChangedElsewhere(ConfigSession& session) {
 bool FollowChangesElsewhere(ConfigSession& session) {
     if (ChangedElsewhere(session) == 0)
         return false;
-    if (session.host.hasPendingChanges() && !session.prompts.askYesNo("KEYBOARD_CHANGED_ELSEWHERE"))
+    if (session.model.pendingChanges.load() &&
+        !session.prompts.askYesNo("KEYBOARD_CHANGED_ELSEWHERE"))
         return false;
     ReloadWorkingStore(session, false);
     return true;
@@ -254,7 +252,7 @@ bool OfferRepair(ConfigSession& session) {
     // This program's own write was cut short and its changes are still
     // pending: the next Apply writes those regions again.
     if (damaged == 0 && session.unfinishedBy.load() == static_cast<int>(::getpid()) &&
-        session.host.hasPendingChanges())
+        session.model.pendingChanges.load())
         return false;
     // Told once: the journal forgets the mark whatever the answer.
     if (device::KeyboardLock* lock = session.keyboard.keyboardLock()) {
@@ -314,12 +312,12 @@ bool ImportProfileFile(ConfigSession& session, const std::filesystem::path& path
         if (lock && hold)
             lock->noteCurrent(device::REGION_ASSIGNMENTS);
         session.model.storeFromKeyboard = true;
-        session.host.redrawKeyButtons();
+        ++session.model.storeGeneration;
     }
     if (written)
         saveStoreAsCache(session);
     session.writeAllProfiles = !written;
-    session.host.setPendingChanges(!written);
+    session.model.pendingChanges = !written;
     if (!written && !prompts.explained)
         session.prompts.showMessage("IMPORT_WRITE_FAILED", true);
     return written;
@@ -343,12 +341,11 @@ SwitchOutcome SwitchProfile(ConfigSession& session, int target, const SwitchCont
         target = 0;
     SwitchOutcome outcome;
     outcome.profile = target;
-    ProfileHost& host = session.host;
     if (context.assignmentDialogOpen) {
         session.prompts.showMessage("PROFILE_SEELCT_PROMPT2");
         return outcome;
     }
-    const bool pending = context.profileManagerPending || host.hasPendingChanges();
+    const bool pending = context.profileManagerPending || session.model.pendingChanges.load();
     if (pending) {
         bool expected = false;
         if (session.switchPromptOpen.compare_exchange_strong(expected, true)) {
@@ -364,7 +361,7 @@ SwitchOutcome SwitchProfile(ConfigSession& session, int target, const SwitchCont
                     return outcome;
                 }
             } else {
-                host.setPendingChanges(false);
+                session.model.pendingChanges = false;
                 session.writeAllProfiles = false;
                 if (session.keyboard.GetCurrentProfile() >= 0) {
                     keys::AssignmentStore& working = session.model.working;
@@ -381,10 +378,7 @@ SwitchOutcome SwitchProfile(ConfigSession& session, int target, const SwitchCont
             return outcome;
         outcome.withoutQuestion = true;
     }
-    {
-        std::lock_guard<std::recursive_mutex> guard(session.model.working.lock());
-        host.redrawKeyButtons();
-    }
+    ++session.model.storeGeneration;
     outcome.switched = true;
     return outcome;
 }

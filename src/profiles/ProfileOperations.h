@@ -14,26 +14,11 @@
 
 namespace profiles {
 
-// The main window's pending-changes mark and key buttons, which the
-// operations keep up to date. The default describes a program without
-// windows (the command line).
-class ProfileHost {
-  public:
-    virtual ~ProfileHost() = default;
-
-    // The main window's pending-changes mark (its Apply button enabled).
-    virtual bool hasPendingChanges() = 0;
-    virtual void setPendingChanges(bool pending) = 0;
-
-    virtual void redrawKeyButtons() {}
-};
-
 // Everything an operation works with.
 struct ConfigSession {
     keys::ConfigModel& model;
     keys::KeyboardCommands& keyboard;
     keys::Prompts& prompts;
-    ProfileHost& host;
     ProfileLocations locations;
     std::atomic<bool> switchPromptOpen{false};
     // An import whose keyboard write failed: the next Apply writes every

@@ -38,6 +38,16 @@ QRect SkinButtonSourceRect(const std::string& iniFile, std::string_view section,
     return QRect(r.x - 1, r.y - 1, r.width, r.height);
 }
 
+SkinSheets LoadButtonSheetsOrExit(const QString& skinFolder, const QStringList& fileNames,
+                                  qreal devicePixelRatio, const std::string& iniFile,
+                                  const std::vector<std::string_view>& keys) {
+    std::vector<QRect> cut;
+    for (std::string_view key : keys)
+        cut.push_back(SkinButtonSourceRect(iniFile, kButtonInfoSection, key));
+    const std::vector<std::vector<QRect>> keep(static_cast<size_t>(fileNames.size()), cut);
+    return SkinSheets::loadPartsOrExit(skinFolder, fileNames, devicePixelRatio, keep);
+}
+
 void KeepOnlyWhatButtonsCut(SkinSheets& sheets, const std::vector<int>& indices,
                             const QList<CPngButton*>& buttons) {
     const ButtonPicture looks[] = {ButtonPicture::Normal,  ButtonPicture::Hover,

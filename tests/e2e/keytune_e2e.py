@@ -211,6 +211,19 @@ def wait_for(predicate, timeout=10.0, what="the condition", interval=0.02):
         time.sleep(interval)
 
 
+def bus_interface_members(node, interface):
+    """The methods (with their arguments) and properties of a D-Bus interface in
+    an introspection tree, sorted: the running object's and the installed
+    description's compare equal when they offer the same."""
+    found = next(i for i in node.iter("interface") if i.get("name") == interface)
+    return sorted(
+        [("method", m.get("name"),
+          tuple((a.get("type"), a.get("direction", "in")) for a in m.iter("arg")))
+         for m in found.iter("method")] +
+        [("property", p.get("name"), p.get("type"), p.get("access"))
+         for p in found.iter("property")])
+
+
 def reads_cover(frames, size):
     """Whether the frames' offsets and lengths cover bytes 0..size contiguously
     and in order."""

@@ -7,11 +7,16 @@ own window changes nothing, pending key edits hold a switch back (the tray says
 so) and keytune-cli's edits take effect at once.
 """
 import subprocess
+import time
+import xml.etree.ElementTree as ElementTree
 
 import keytune_e2e as e2e
 from keytune_e2e import CMD_WRITE_INFO, wait_for
 
 KEY_A = "KEY_01E"
+SERVICE = "io.github.keytune.Keytune"
+PATH = "/io/github/keytune/Keytune/AutoProfiles"
+INTERFACE = "io.github.keytune.AutoProfiles1"
 
 
 class AutoProfileTest(e2e.TestCase):
@@ -113,6 +118,86 @@ class AutoProfileTest(e2e.TestCase):
         s.click("CONTROL2_APPLY")
         wait_for(lambda: self.profile(s) == 1, 15, "the switch once the edits were applied")
 
+    def test_the_menus_dialog_shows_the_rules_and_its_changes_act_at_once(self):
+        s = self.start("Enabled=1\nDefault=0\nRule1=2|game\n")
+        game = self.window(s, "game", "Level 1")
+        self.window(s, "other", "Notes")
+        wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
+
+        s.xdotool("windowactivate", str(s.main_window()))
+        s.click("CONTROL_MENU")
+        # Profiles, Import, Export, Read the keyboard again, Automatic profiles.
+        time.sleep(0.5)
+        s.xdotool("key", "Down", "Down", "Down", "Down", "Down", "Return")
+        switch = s.accessible("check box", "Switch profiles automatically")
+        self.assertTrue(switch.checked)
+        self.assertEqual(s.accessible("label", "Watching the focused window: X11").name,
+                         "Watching the focused window: X11")
+        # Switched off: the game's window no longer chooses a profile. The
+        # click is placed in the dialog's own window (a frameless window
+        # learns late where the window manager put it, so the screen
+        # position the accessibility tree gives may still be the old one).
+        from gi.repository import Atspi
+        dialog = wait_for(lambda: s.xdotool("search", "--onlyvisible", "--name",
+                                            "^Automatic profiles$", check=False).split(),
+                          10, "the dialog's window")[0]
+        inside = Atspi.Component.get_position(switch.node, Atspi.CoordType.WINDOW)
+        s.xdotool("mousemove", "--window", dialog, "--sync", str(inside.x + 6),
+                  str(inside.y + 6), "click", "1")
+        wait_for(lambda: not switch.checked, 5, "the switch to go off")
+        s.xdotool("key", "Return")  # the dialog's OK
+        wait_for(lambda: "enabled\t0" in s.cli("auto", "list").stdout, 10, "the stored rules")
+        self.focus(s, game)
+        e2e.holds_for(lambda: self.profile(s) == 0, 1.0)
+
+    def test_rules_are_managed_over_the_session_bus_and_act_at_once(self):
+        import dbus
+        s = self.start("Enabled=0\n")
+        game = self.window(s, "game", "Level 1")
+        other = self.window(s, "other", "Notes")
+        wait_for(lambda: dbus.SessionBus().name_has_owner(SERVICE), 20, "Keytune's bus name")
+        rules = dbus.Interface(dbus.SessionBus().get_object(SERVICE, PATH), INTERFACE)
+        props = dbus.Interface(dbus.SessionBus().get_object(SERVICE, PATH),
+                               "org.freedesktop.DBus.Properties")
+
+        rules.AddRule("Game", 2, "")
+        rules.AddRule("other", 1, "Draft")
+        rules.SetDefaultProfile(0)
+        rules.SetEnabled(True)
+        self.assertEqual(props.Get(INTERFACE, "Watcher"), "x11")
+        self.assertEqual([(str(r["application"]), int(r["profile"]), str(r["title"]))
+                          for r in props.Get(INTERFACE, "Rules")],
+                         [("Game", 2, ""), ("other", 1, "Draft")])
+        self.assertEqual(s.cli("auto", "list").stdout,
+                         "enabled\t1\ndefault\t0\nrule\tGame\t2\t\nrule\tother\t1\tDraft\n")
+        self.focus(s, game)
+        wait_for(lambda: self.profile(s) == 2, 10, "the game's profile")
+        self.focus(s, other)
+        wait_for(lambda: self.profile(s) == 0, 10, "the default profile")
+
+        def error_of(call, *args):
+            try:
+                call(*args)
+            except dbus.exceptions.DBusException as error:
+                return error.get_dbus_name()
+        for call, args, error in [(rules.AddRule, ("a|b", 1, ""), "InvalidArgument"),
+                                  (rules.AddRule, ("game", 3, ""), "InvalidArgument"),
+                                  (rules.SetDefaultProfile, (7,), "InvalidArgument"),
+                                  (rules.RemoveRules, ("nothing",), "NoSuchRule"),
+                                  (rules.RemoveRule, ("other", ""), "NoSuchRule")]:
+            self.assertEqual(error_of(call, *args), INTERFACE + ".Error." + error, (call, args))
+        rules.RemoveRules("game")
+        self.assertEqual(len(props.Get(INTERFACE, "Rules")), 1)
+
+        # What the running object offers is what the installed description says.
+        running = ElementTree.fromstring(str(dbus.Interface(
+            dbus.SessionBus().get_object(SERVICE, PATH),
+            "org.freedesktop.DBus.Introspectable").Introspect()))
+        described = ElementTree.parse(
+            e2e.HERE.parent.parent / "data" / (INTERFACE + ".xml")).getroot()
+
+        self.assertEqual(e2e.bus_interface_members(running, INTERFACE),
+                         e2e.bus_interface_members(described, INTERFACE))
 
 if __name__ == "__main__":
     e2e.run_tests()

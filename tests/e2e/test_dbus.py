@@ -256,16 +256,8 @@ class BusTest(e2e.TestCase):
             bus.get_object(SERVICE, PATH), "org.freedesktop.DBus.Introspectable").Introspect()))
         described = ElementTree.parse(DATA / "io.github.keytune.Keytune1.xml").getroot()
 
-        def members(node):
-            interface = next(i for i in node.iter("interface") if i.get("name") == INTERFACE)
-            return sorted(
-                [("method", m.get("name"),
-                  tuple((a.get("type"), a.get("direction", "in")) for a in m.iter("arg")))
-                 for m in interface.iter("method")] +
-                [("property", p.get("name"), p.get("type"), p.get("access"))
-                 for p in interface.iter("property")])
-        self.assertEqual(members(running), members(described))
-
+        self.assertEqual(e2e.bus_interface_members(running, INTERFACE),
+                         e2e.bus_interface_members(described, INTERFACE))
     def test_a_call_with_no_keytune_running_starts_one_in_the_tray(self):
         s = self.session(keytune=False)
         services = s.dir / "services"

@@ -32,7 +32,8 @@ grep -qx './usr/lib/udev/rules.d/60-keytune.rules' <<<"$contents" ||
 ! grep -q '^./usr/local/' <<<"$contents" || fail "the package installs under /usr/local"
 for file in ./usr/share/man/man1/keytune.1 ./usr/share/man/man1/keytune-cli.1 \
   ./usr/share/man/man1/keytune-vkbd.1 ./usr/share/dbus-1/services/io.github.keytune.Keytune.service \
-  ./usr/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml ./usr/lib/keytune/kwin/keytune-focus.js \
+  ./usr/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml \
+  ./usr/share/dbus-1/interfaces/io.github.keytune.AutoProfiles1.xml ./usr/lib/keytune/kwin/keytune-focus.js \
   ./usr/share/gnome-shell/extensions/keytune-focus@keytune.github.io/metadata.json \
   ./usr/share/gnome-shell/extensions/keytune-focus@keytune.github.io/extension.js; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"

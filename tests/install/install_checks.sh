@@ -96,12 +96,14 @@ session_bus)
   grep -qx 'Name=io.github.keytune.Keytune' "$service" || fail "the activation file names another bus name"
   grep -qx "Exec=$prefix/bin/keytune --start" "$service" ||
     fail "the activation file does not start $prefix/bin/keytune --start: $(grep Exec= "$service")"
-  interface=$tree/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml
-  [ -f "$interface" ] || fail "no interface description"
-  python3 -c 'import sys, xml.etree.ElementTree as t
+  for name in io.github.keytune.Keytune1 io.github.keytune.AutoProfiles1; do
+    interface=$tree/share/dbus-1/interfaces/$name.xml
+    [ -f "$interface" ] || fail "no interface description of $name"
+    python3 -c 'import sys, xml.etree.ElementTree as t
 names = [i.get("name") for i in t.parse(sys.argv[1]).iter("interface")]
-sys.exit(names != ["io.github.keytune.Keytune1"])' "$interface" ||
-    fail "the interface description is not the XML of io.github.keytune.Keytune1"
+sys.exit(names != [sys.argv[2]])' "$interface" "$name" ||
+      fail "the interface description is not the XML of $name"
+  done
   ;;
 
 manual_pages)

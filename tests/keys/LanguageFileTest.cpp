@@ -79,6 +79,8 @@ const char* const kTextKeys[] = {
     "CACHE_WRITE_FAILED",
     "EXPORT_WRITE_FAILED",
     "MAIN_MENU_READ_AGAIN",
+    "MAIN_MENU_AUTO_PROFILES",
+    "AUTO_SAVE_FAILED",
     "AUTO_TRAY_CHOSEN",
     "AUTO_TRAY_CHOSEN_DEFAULT",
     "AUTO_TRAY_WAITING",
@@ -182,6 +184,46 @@ const char* const kTextKeys[] = {
     "UNKNOWN_KEY",
 };
 
+// TEXT keys of the automatic profiles dialog and its picker.
+const char* const kAutoProfileTextKeys[] = {
+    "AUTO_TITLE",
+    "AUTO_SWITCH",
+    "AUTO_RULES",
+    "AUTO_COLUMN_APPLICATION",
+    "AUTO_COLUMN_TITLE",
+    "AUTO_COLUMN_PROFILE",
+    "AUTO_ANY_TITLE",
+    "AUTO_ADD",
+    "AUTO_REMOVE",
+    "AUTO_MOVE_UP",
+    "AUTO_MOVE_DOWN",
+    "AUTO_DEFAULT",
+    "AUTO_DEFAULT_LEAVE",
+    "AUTO_WATCHER",
+    "AUTO_WATCHER_X11",
+    "AUTO_WATCHER_KWIN",
+    "AUTO_WATCHER_GNOME",
+    "AUTO_WATCHER_WLROOTS",
+    "AUTO_WATCHER_NONE",
+    "AUTO_NOTE_MATCH",
+    "AUTO_NOTE_BY_HAND",
+    "AUTO_GNOME_INTRO",
+    "AUTO_GNOME_ENABLE",
+    "AUTO_GNOME_RELOGIN",
+    "AUTO_PICKER_TITLE",
+    "AUTO_PICKER_EDIT_TITLE",
+    "AUTO_PICKER_SEEN",
+    "AUTO_PICKER_NONE_SEEN",
+    "AUTO_PICKER_WINDOW",
+    "AUTO_PICKER_APPLICATION",
+    "AUTO_PICKER_APPLICATION_HINT",
+    "AUTO_PICKER_TITLE_PART",
+    "AUTO_PICKER_TITLE_HINT",
+    "AUTO_PICKER_PROFILE",
+    "AUTO_PICKER_INVALID",
+    "AUTO_PICKER_DUPLICATE",
+};
+
 // Texts used as format strings, with the conversions their callers fill.
 struct FormatText {
     const char* key;
@@ -203,10 +245,13 @@ const FormatText kFormatTexts[] = {
     {"CACHE_WRITE_FAILED", "s"},          // the cache file's path
     {"EXPORT_WRITE_FAILED", "s"},         // the chosen file's path
     {"PROFILE_IMPORT_PROMPT", "s"},       // the profile file's path
+    {"AUTO_WATCHER", "s"},                // the watcher's name, "X11"
+    {"AUTO_GNOME_ENABLE", "s"},           // the command that enables the extension
 };
 
 std::vector<std::string> AllTextKeys() {
     std::vector<std::string> keys(std::begin(kTextKeys), std::end(kTextKeys));
+    keys.insert(keys.end(), std::begin(kAutoProfileTextKeys), std::end(kAutoProfileTextKeys));
     for (const auto& row : keys::KeyTable) {
         if (row.nameKey[0] != '\0')
             keys.emplace_back(row.nameKey);

@@ -56,8 +56,7 @@ class ProfileKeyboardTest : public fake::LinkedFakeTest {
   protected:
     ProfileKeyboardTest()
         : commands(link.commands()),
-          session{
-              model, commands, prompts, host, {folder / "profiles", folder / "template.userd"}} {
+          session{model, commands, prompts, {folder / "profiles", folder / "template.userd"}} {
         useFirmware({});
         keyboard.setResponder(
             [this](const fake::FrameBytes& request, int index) -> std::optional<fake::FrameBytes> {
@@ -191,7 +190,6 @@ class ProfileKeyboardTest : public fake::LinkedFakeTest {
     DeviceKeyboardCommands commands;
     keys::ConfigModel model;
     ScriptedPrompts prompts;
-    TestHost host;
     ConfigSession session;
     keys::AssignmentStore imported;
 };
@@ -200,10 +198,10 @@ class ProfileKeyboardTest : public fake::LinkedFakeTest {
 
 TEST_F(ProfileKeyboardTest, ImportThenExportGivesTheSameConfiguration) {
     const auto path = prepareImport(namedMacros(10));
-    host.pending = true;
+    model.pendingChanges = true;
     ASSERT_TRUE(ImportProfileFile(session, path));
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
     expectKeyboardHolds(*exportFromKeyboard(), true);
 }
 
@@ -234,7 +232,7 @@ TEST_F(ProfileKeyboardTest, MacrosTooLargeEvenWithoutNamesWriteNothing) {
     EXPECT_EQ(keyboard.writeCount(), writesBefore);
     EXPECT_EQ(firmware->keyMaps(), mapsBefore);
     EXPECT_EQ(firmware->macroMemory(), macrosBefore);
-    EXPECT_TRUE(host.pending) << "the imported configuration waits for the next Apply";
+    EXPECT_TRUE(model.pendingChanges) << "the imported configuration waits for the next Apply";
     EXPECT_EQ(model.working.macros.size(), list.size());
 }
 
@@ -247,7 +245,7 @@ TEST_F(ProfileKeyboardTest, KeyboardPulledOutDuringImport) {
 
     pullOutAt = static_cast<int>(keyboard.writeCount()) + 6;  // inside the macro memory write
     EXPECT_FALSE(ImportProfileFile(session, path));
-    EXPECT_TRUE(host.pending);
+    EXPECT_TRUE(model.pendingChanges);
 
     // The cache keeps the last configuration known complete on the keyboard
     // (here the default one), whole; nothing is torn.
@@ -269,7 +267,7 @@ TEST_F(ProfileKeyboardTest, KeyboardPulledOutDuringImport) {
     pullOutAt = -1;
     keyboard.deviceCount = 1;
     ASSERT_TRUE(ApplyChanges(session));
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
     const int current = firmware->currentProfile();
     const keys::KeyMap expected = keys::BuildKeyMap(model, current);
     const std::vector<uint8_t>& maps = firmware->keyMaps();

@@ -20,8 +20,7 @@ namespace {
 class ProfileOperationsTest : public ::testing::Test {
   protected:
     ProfileOperationsTest()
-        : session{
-              model, keyboard, prompts, host, {folder / "profiles", folder / "template.userd"}} {
+        : session{model, keyboard, prompts, {folder / "profiles", folder / "template.userd"}} {
         model.macroCapacity = 64 * 128;
         keyboard.factoryMap = keys::builtInDefaultKeyMap();
         model.defaultKeyMap.set(keyboard.factoryMap);  // as read at arrival
@@ -39,7 +38,7 @@ class ProfileOperationsTest : public ::testing::Test {
     keys::ConfigModel model;
     RecordingKeyboard keyboard;
     ScriptedPrompts prompts;
-    TestHost host;
+    int menuRebuilds = 0;
     ConfigSession session;
 };
 
@@ -47,10 +46,10 @@ class ProfileOperationsTest : public ::testing::Test {
 
 TEST_F(ProfileOperationsTest, ReloadReadsTheKeyboardThroughTheCache) {
     keyboard.maps[1][37 * 3 + 2] = 0x04;  // Space sends A in profile 1
-    host.pending = true;
+    model.pendingChanges = true;
     EXPECT_EQ(ReloadWorkingStore(session, false), 1);
-    EXPECT_FALSE(host.pending);
-    EXPECT_EQ(host.redraws, 1);
+    EXPECT_FALSE(model.pendingChanges);
+    EXPECT_EQ(model.storeGeneration, 1u);
     ASSERT_TRUE(model.working.block);
     EXPECT_EQ(record(1, 0x039).type, keys::kAssignKey);
     EXPECT_EQ(record(1, 0x039).data, 0x01E);
@@ -62,11 +61,11 @@ TEST_F(ProfileOperationsTest, ReloadReadsTheKeyboardThroughTheCache) {
     // A keyboard that cannot be asked leaves the default profile.
     keyboard.currentProfile = -1;
     record(0, 0x039).type = keys::kAssignDisabled;
-    host.pending = true;
+    model.pendingChanges = true;
     ReloadWorkingStore(session, true);
     EXPECT_EQ(record(1, 0x039).type, keys::kAssignDefault);
     EXPECT_EQ(record(0, 256).aux, 0x0301);
-    EXPECT_TRUE(host.pending) << "keepApply";
+    EXPECT_TRUE(model.pendingChanges) << "keepApply";
 }
 
 // The cache is the last configuration known complete on the keyboard: it is
@@ -74,18 +73,18 @@ TEST_F(ProfileOperationsTest, ReloadReadsTheKeyboardThroughTheCache) {
 // written is told as the file's problem without making the Apply fail.
 TEST_F(ProfileOperationsTest, ApplyWritesTheKeyboardThenTheCache) {
     keyboard.currentProfile = 1;
-    host.pending = true;
+    model.pendingChanges = true;
     keyboard.failMap = 1;
     EXPECT_FALSE(ApplyChanges(session));
     EXPECT_EQ(keyboard.calls, (std::vector<std::string>{"begin", "macros 16", "map 1", "end"}));
-    EXPECT_TRUE(host.pending);
+    EXPECT_TRUE(model.pendingChanges);
     EXPECT_FALSE(std::filesystem::exists(CachePath(session.locations)))
         << "a failed write is no complete configuration";
 
     keyboard.failMap = -1;
     record(1, 0x039) = {keys::kAssignDisabled, 0, 0};
     EXPECT_TRUE(ApplyChanges(session));
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
     keys::AssignmentStore cached;
     ASSERT_TRUE(LoadStoreFromFile(CachePath(session.locations), cached));
     EXPECT_EQ(keys::RecordAt(cached, 1, 0x039)->type, keys::kAssignDisabled);
@@ -98,10 +97,10 @@ TEST_F(ProfileOperationsTest, ApplyWritesTheKeyboardThenTheCache) {
     // message names the file.
     std::filesystem::remove(CachePath(session.locations));
     std::filesystem::create_directory(CachePath(session.locations));
-    host.pending = true;
+    model.pendingChanges = true;
     prompts.shown.clear();
     EXPECT_TRUE(ApplyChanges(session));
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"CACHE_WRITE_FAILED"}));
     EXPECT_EQ(prompts.arguments.back(), CachePath(session.locations).string());
 }
@@ -111,39 +110,39 @@ TEST_F(ProfileOperationsTest, SwitchingProfiles) {
     ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
 
     // Refused while the key assignment dialog is open.
-    EXPECT_EQ(switchProfile(session, 2, {.assignmentDialogOpen = true}), 0);
+    EXPECT_EQ(switchProfile(session, menuRebuilds, 2, {.assignmentDialogOpen = true}), 0);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"PROFILE_SEELCT_PROMPT2"}));
     EXPECT_TRUE(keyboard.calls.empty());
 
     // Pending changes, answered No: the working store goes back to the cache.
     record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
-    host.pending = true;
+    model.pendingChanges = true;
     prompts.answers = {false};
-    EXPECT_EQ(switchProfile(session, 2), 1);
+    EXPECT_EQ(switchProfile(session, menuRebuilds, 2), 1);
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"PROFILE_SELECT_PROMPT"}));
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
     EXPECT_EQ(keyboard.currentProfile, 2);
     EXPECT_TRUE(keyboard.writtenMaps.empty()) << "no Apply";
 
     // Answered Yes: the Apply writes the changes into the profile they were
     // made in first.
-    host.pending = true;
+    model.pendingChanges = true;
     prompts.answers = {true};
-    EXPECT_EQ(switchProfile(session, 1), 1);
+    EXPECT_EQ(switchProfile(session, menuRebuilds, 1), 1);
     EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "map 2"), 1);
     EXPECT_EQ(keyboard.currentProfile, 1);
 
     // Without pending changes no question; a target of 3 or more becomes 0,
     // -1 selects nothing.
-    host.pending = false;
+    model.pendingChanges = false;
     prompts.asked.clear();
-    EXPECT_EQ(switchProfile(session, 7), 1);
+    EXPECT_EQ(switchProfile(session, menuRebuilds, 7), 1);
     EXPECT_EQ(keyboard.currentProfile, 0);
-    EXPECT_EQ(switchProfile(session, -1), 1);
+    EXPECT_EQ(switchProfile(session, menuRebuilds, -1), 1);
     EXPECT_EQ(keyboard.currentProfile, 0);
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(host.menuRebuilds, 4);
+    EXPECT_EQ(menuRebuilds, 4);
 }
 
 TEST_F(ProfileOperationsTest, FilesThatCannotBeImportedChangeNothing) {
@@ -177,11 +176,11 @@ TEST_F(ProfileOperationsTest, FilesThatCannotBeImportedChangeNothing) {
         if (c.bytes)
             writeBytes(path, *c.bytes);
         prompts.shown.clear();
-        host.pending = true;
+        model.pendingChanges = true;
         EXPECT_FALSE(ImportProfileFile(session, path)) << c.what;
         EXPECT_EQ(prompts.shown, c.messages) << c.what;
         EXPECT_TRUE(keyboard.calls.empty()) << c.what;
-        EXPECT_TRUE(host.pending) << c.what;
+        EXPECT_TRUE(model.pendingChanges) << c.what;
         ASSERT_TRUE(model.working.block) << c.what;
         EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled) << c.what;
         EXPECT_TRUE(model.working.macros.empty()) << c.what;
@@ -231,11 +230,11 @@ TEST_F(ProfileOperationsTest, FailedWritesAreToldAndKeepTheChanges) {
         keyboard.infoResult = c.infoResult;
         prompts.shown.clear();
         prompts.topMostShown.clear();
-        host.pending = true;
+        model.pendingChanges = true;
         EXPECT_FALSE(ApplyChanges(session)) << c.what;
         EXPECT_EQ(prompts.shown, c.messages) << c.what;
         EXPECT_EQ(prompts.topMostShown, c.messages) << c.what;
-        EXPECT_TRUE(host.pending) << c.what;
+        EXPECT_TRUE(model.pendingChanges) << c.what;
         EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled) << c.what;
     }
 
@@ -247,10 +246,10 @@ TEST_F(ProfileOperationsTest, FailedWritesAreToldAndKeepTheChanges) {
     keyboard.infoResult = 1;
     keyboard.failMap = 1;
     prompts.shown.clear();
-    host.pending = false;
+    model.pendingChanges = false;
     EXPECT_FALSE(ImportProfileFile(session, file));
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"IMPORT_WRITE_FAILED"}));
-    EXPECT_TRUE(host.pending);
+    EXPECT_TRUE(model.pendingChanges);
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
 
     keyboard.failMap = -1;
@@ -258,7 +257,7 @@ TEST_F(ProfileOperationsTest, FailedWritesAreToldAndKeepTheChanges) {
     EXPECT_TRUE(ApplyChanges(session));
     EXPECT_EQ(keyboard.calls,
               (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1", "map 2", "end"}));
-    host.pending = true;
+    model.pendingChanges = true;
     keyboard.calls.clear();
     EXPECT_TRUE(ApplyChanges(session));
     EXPECT_EQ(keyboard.calls, (std::vector<std::string>{"begin", "macros 16", "map 0", "end"}));
@@ -282,27 +281,27 @@ class StuckKeyboard : public RecordingKeyboard {
 TEST_F(ProfileOperationsTest, FailedSwitchesAreToldAndChangeNothing) {
     StuckKeyboard stuck;
     stuck.factoryMap = keyboard.factoryMap;
-    TestHost applying;
-    ConfigSession refusing{model, stuck, prompts, applying, session.locations};
+    ConfigSession refusing{model, stuck, prompts, session.locations};
     EnsureProfileFolder(session.locations);
     ASSERT_TRUE(CreateDefaultProfile(CachePath(session.locations)));
 
-    EXPECT_EQ(switchProfile(refusing, 2), 0);
+    EXPECT_EQ(switchProfile(refusing, menuRebuilds, 2), 0);
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"PROFILE_SWITCH_FAILED"}));
-    EXPECT_EQ(applying.menuRebuilds, 0);
-    EXPECT_EQ(switchProfile(refusing, -1), 1) << "selects nothing, so nothing can fail";
+    EXPECT_EQ(menuRebuilds, 0);
+    EXPECT_EQ(switchProfile(refusing, menuRebuilds, -1), 1)
+        << "selects nothing, so nothing can fail";
 
     // Pending changes, Yes, and the Apply is not taken: no switch.
     prompts.shown.clear();
     record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
-    applying.pending = true;
+    model.pendingChanges = true;
     stuck.failMap = 0;
     prompts.answers = {true};
-    EXPECT_EQ(switchProfile(refusing, 1), 0);
+    EXPECT_EQ(switchProfile(refusing, menuRebuilds, 1), 0);
     EXPECT_EQ(std::count(stuck.calls.begin(), stuck.calls.end(), "map 0"), 1) << "the Apply ran";
     EXPECT_EQ(prompts.shown, (std::vector<std::string>{"KEYBOARD_WRITE_FAILED"}));
     EXPECT_EQ(std::count(stuck.calls.begin(), stuck.calls.end(), "select 1"), 0);
-    EXPECT_TRUE(applying.pending);
+    EXPECT_TRUE(model.pendingChanges);
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled);
 }
 
@@ -325,16 +324,16 @@ TEST_F(ProfileOperationsTest, UnreadKeyboardIsTold) {
 TEST_F(ProfileOperationsTest, ArrivalKeepsPendingChanges) {
     keyboard.maps[1][37 * 3 + 2] = 0x04;  // Space sends A in profile 1
     record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
-    host.pending = true;
+    model.pendingChanges = true;
     EXPECT_EQ(ReloadOnArrival(session), 1);
-    EXPECT_TRUE(host.pending);
+    EXPECT_TRUE(model.pendingChanges);
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDisabled);
     EXPECT_EQ(record(1, 0x039).type, keys::kAssignDefault) << "the store is not reloaded";
     keys::AssignmentStore cached;
     ASSERT_TRUE(LoadStoreFromFile(CachePath(session.locations), cached));
     EXPECT_EQ(keys::RecordAt(cached, 1, 0x039)->data, 0x01E) << "the cache follows the keyboard";
 
-    host.pending = false;
+    model.pendingChanges = false;
     ReloadOnArrival(session);
     EXPECT_EQ(record(0, 0x039).type, keys::kAssignDefault);
     EXPECT_EQ(record(1, 0x039).data, 0x01E);
@@ -360,7 +359,7 @@ class KeyboardSharingRules : public ProfileOperationsTest {
   protected:
     KeyboardSharingRules()
         : journalled(folder.file("keyboard.lock")),
-          shared{model, journalled, prompts, host, session.locations},
+          shared{model, journalled, prompts, session.locations},
           otherProgram(folder.file("keyboard.lock")) {
         journalled.factoryMap = keyboard.factoryMap;
         for (auto& map : journalled.maps) map = keys::builtInDefaultKeyMap();
@@ -390,19 +389,19 @@ TEST_F(KeyboardSharingRules, AStoreThatWasNotReadIsWrittenOnlyWhenThePersonSaysS
     journalled.failRead = -1;
 
     record(0, 0x039) = {keys::kAssignDisabled, 0, 0};
-    host.pending = true;
+    model.pendingChanges = true;
     journalled.calls.clear();
     EXPECT_FALSE(ApplyChanges(shared));
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"KEYBOARD_UNREAD_OVERWRITE"}));
     EXPECT_TRUE(journalled.calls.empty()) << "No must write nothing";
-    EXPECT_TRUE(host.pending);
+    EXPECT_TRUE(model.pendingChanges);
 
     prompts.answers = {true};
     EXPECT_TRUE(ApplyChanges(shared));
     EXPECT_EQ(journalled.calls,
               (std::vector<std::string>{"begin", "macros 16", "map 0", "map 1", "map 2", "end"}));
     EXPECT_TRUE(model.storeFromKeyboard);
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
 }
 
 // Another program's write makes the window's copy stale: Apply writes nothing
@@ -416,18 +415,18 @@ TEST_F(KeyboardSharingRules, AStoreAnotherProgramOverwroteIsNeverWrittenBack) {
     journalled.maps[1][37 * 3 + 2] = 0x04;  // what the other program wrote: Space sends A
 
     record(0, 0x03B) = {keys::kAssignDisabled, 0, 0};
-    host.pending = true;
+    model.pendingChanges = true;
     journalled.calls.clear();
     EXPECT_FALSE(ApplyChanges(shared));
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"KEYBOARD_CHANGED_ELSEWHERE"}));
     EXPECT_TRUE(std::none_of(journalled.calls.begin(), journalled.calls.end(),
                              [](const std::string& call) { return call == "begin"; }));
-    EXPECT_TRUE(host.pending);
+    EXPECT_TRUE(model.pendingChanges);
 
     // Yes reads the keyboard again and drops the pending change.
     prompts.answers = {true};
     EXPECT_FALSE(ApplyChanges(shared));
-    EXPECT_FALSE(host.pending);
+    EXPECT_FALSE(model.pendingChanges);
     EXPECT_EQ(record(1, 0x039).type, keys::kAssignKey);
     EXPECT_EQ(record(0, 0x03B).type, keys::kAssignDefault);
     EXPECT_EQ(ChangedElsewhere(shared), 0u);
@@ -439,7 +438,7 @@ TEST_F(KeyboardSharingRules, AStoreAnotherProgramOverwroteIsNeverWrittenBack) {
     EXPECT_TRUE(FollowChangesElsewhere(shared));
     EXPECT_TRUE(prompts.asked.empty());
     record(0, 0x03B) = {keys::kAssignDisabled, 0, 0};
-    host.pending = true;
+    model.pendingChanges = true;
     EXPECT_TRUE(ApplyChanges(shared));
     EXPECT_EQ(ChangedElsewhere(shared), 0u);
     EXPECT_FALSE(FollowChangesElsewhere(shared));

@@ -1,5 +1,5 @@
-// ProfileTestSupport.h - a main window stand-in that only keeps the
-// pending-changes mark, the shared temporary folder, and whole-file bytes.
+// ProfileTestSupport.h - a profile switch as the main window runs it, the
+// shared temporary folder, and whole-file bytes.
 #pragma once
 
 #include <filesystem>
@@ -14,23 +14,13 @@ namespace testing_config {
 
 using testsupport::TempFolder;
 
-class TestHost : public profiles::ProfileHost {
-  public:
-    bool hasPendingChanges() override { return pending; }
-    void setPendingChanges(bool value) override { pending = value; }
-    void redrawKeyButtons() override { ++redraws; }
-
-    bool pending = false;
-    int redraws = 0, menuRebuilds = 0;
-};
-
 // SwitchProfile as the main window runs it: 1 when switched (the window then
-// rebuilds its profile menu, counted in the session's TestHost), 0 when not.
-inline int switchProfile(profiles::ConfigSession& session, int target,
+// rebuilds its profile menu, counted in `menuRebuilds`), 0 when not.
+inline int switchProfile(profiles::ConfigSession& session, int& menuRebuilds, int target,
                          const profiles::SwitchContext& context = {}) {
     const profiles::SwitchOutcome outcome = profiles::SwitchProfile(session, target, context);
     if (outcome.switched)
-        ++static_cast<TestHost&>(session.host).menuRebuilds;
+        ++menuRebuilds;
     return outcome.switched ? 1 : 0;
 }
 

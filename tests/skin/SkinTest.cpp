@@ -115,6 +115,12 @@ const QStringList kCompositeKeys =
         .split(' ');
 const QStringList kProfileKeys = {"PROGRAM_LIST", "FUNC_ADD",       "FUNC_LOAD",     "FUNC_DELETE",
                                   "CONTROL_OK",   "CONTROL_CANCEL", "CONTROL2_APPLY"};
+// The automatic profiles dialog: its list and plain controls, then its buttons.
+const QStringList kAutoProfileKeys = {"AUTO_SWITCH",        "AUTO_RULE_LIST", "AUTO_DEFAULT_STATIC",
+                                      "AUTO_DEFAULT_COMBO", "AUTO_WATCHER",   "AUTO_NOTE",
+                                      "FUNC_ADD",           "FUNC_DELETE",    "FUNC_UP",
+                                      "FUNC_DOWN",          "CONTROL_OK",     "CONTROL_CANCEL",
+                                      "CONTROL2_APPLY"};
 
 struct WindowFiles {
     const char* ini;
@@ -130,6 +136,7 @@ const WindowFiles kWindows[] = {
       "macro2_down.jpg", "macro2_disable.jpg", "media_normal.jpg", "media_over.jpg",
       "media_down.jpg", "function_normal.jpg", "function_over.jpg", "function_down.jpg"}},
     {"Profile.ini", {"Profile_normal.jpg", "Profile_over.jpg", "Profile_down.jpg"}},
+    {"AutoProfile.ini", {"AutoProfile_normal.jpg", "AutoProfile_over.jpg", "AutoProfile_down.jpg"}},
 };
 
 QSize windowSize(const Ini& ini) {
@@ -137,8 +144,10 @@ QSize windowSize(const Ini& ini) {
 }
 
 TEST(skin_files, EveryKeyIsInItsFileInsideTheWindow) {
-    const std::pair<const char*, QStringList> cases[] = {
-        {"Main.ini", mainKeys()}, {"Composite.ini", kCompositeKeys}, {"Profile.ini", kProfileKeys}};
+    const std::pair<const char*, QStringList> cases[] = {{"Main.ini", mainKeys()},
+                                                         {"Composite.ini", kCompositeKeys},
+                                                         {"Profile.ini", kProfileKeys},
+                                                         {"AutoProfile.ini", kAutoProfileKeys}};
     for (const auto& [file, keys] : cases) {
         const Ini ini = readIni(file);
         ASSERT_FALSE(ini.empty()) << file;
@@ -230,6 +239,9 @@ TEST(skin_files, ButtonsLookDifferentWhenHoveredAndPressed) {
            "macro2_down.jpg"}}},
         {"Profile.ini",
          {{kProfileKeys.mid(1), "Profile_normal.jpg", "Profile_over.jpg", "Profile_down.jpg"}}},
+        {"AutoProfile.ini",
+         {{kAutoProfileKeys.mid(6), "AutoProfile_normal.jpg", "AutoProfile_over.jpg",
+           "AutoProfile_down.jpg"}}},
     };
     for (const auto& [file, groups] : cases) {
         const Ini ini = readIni(file);
@@ -269,8 +281,9 @@ TEST(skin_files, OutlinesAreExactlyWhiteOutsideAndCoverTheControls) {
         const char* ini;
         const char* maskKey;
     };
-    for (const Case c : {Case{"Main.ini", "Mask"}, Case{"Main.ini", "MaskFlip"},
-                         Case{"Composite.ini", "Mask"}, Case{"Profile.ini", "Mask"}}) {
+    for (const Case c :
+         {Case{"Main.ini", "Mask"}, Case{"Main.ini", "MaskFlip"}, Case{"Composite.ini", "Mask"},
+          Case{"Profile.ini", "Mask"}, Case{"AutoProfile.ini", "Mask"}}) {
         const Ini ini = readIni(c.ini);
         const QImage mask =
             load(ini.at("SCREEN").at(c.maskKey)).convertToFormat(QImage::Format_RGB32);

@@ -1,4 +1,4 @@
-// DialogLayouts.cpp - control rectangles of the two dialogs.
+// DialogLayouts.cpp - control rectangles of the dialogs.
 #include "DialogLayouts.h"
 
 namespace skin {
@@ -73,13 +73,15 @@ CompositeLayout buildCompositeLayout() {
     return L;
 }
 
-ProfileLayout buildProfileLayout() {
-    ProfileLayout L;
+ListDialogLayout buildProfileLayout() {
+    ListDialogLayout L;
     L.size = QSize(560, 360);
     L.titleBar = QRectF(0, 0, 560, 48);
-    L.list = QRectF(20, 62, 430, 232);
+    const QRectF list(20, 62, 430, 232);
+    L.fields = {list};
+    L.footerRule = 302;
     L.add({"CONTROL_CAPTION", {54, 13, 420, 22}});
-    L.add({"PROGRAM_LIST", L.list});
+    L.add({"PROGRAM_LIST", list});
     const char* side[] = {"FUNC_ADD", "FUNC_LOAD", "FUNC_DELETE"};
     for (int i = 0; i < 3; ++i) L.add({side[i], {462, 62.0 + i * 40, 78, 32}, Role::Push});
     Item ok{"CONTROL_OK", {224, 312, 100, 32}, Role::Push};
@@ -87,6 +89,35 @@ ProfileLayout buildProfileLayout() {
     L.add(ok);
     L.add({"CONTROL_CANCEL", {332, 312, 100, 32}, Role::Push});
     L.add({"CONTROL2_APPLY", {440, 312, 100, 32}, Role::Apply});
+    return L;
+}
+
+// The on/off switch over the rule list, the list's tools on its right, the
+// default profile under it, and a panel that names the focus watcher (with
+// the steps the desktop still needs, when it needs any).
+ListDialogLayout buildAutoProfileLayout() {
+    ListDialogLayout L;
+    L.size = QSize(640, 516);
+    L.titleBar = QRectF(0, 0, 640, 48);
+    const QRectF list(20, 94, 500, 176);
+    const QRectF panel(20, 322, 600, 124);
+    L.fields = {list};
+    L.panels = {panel};
+    L.footerRule = 458;
+    L.add({"CONTROL_CAPTION", {54, 13, 420, 22}});
+    L.add({"AUTO_SWITCH", {20, 60, 500, 24}});
+    L.add({"AUTO_RULE_LIST", list});
+    const char* side[] = {"FUNC_ADD", "FUNC_DELETE", "FUNC_UP", "FUNC_DOWN"};
+    for (int i = 0; i < 4; ++i) L.add({side[i], {532, 94.0 + i * 40, 88, 32}, Role::Push});
+    L.add({"AUTO_DEFAULT_STATIC", {20, 282, 250, 28}});
+    L.add({"AUTO_DEFAULT_COMBO", {276, 282, 244, 28}});
+    L.add({"AUTO_WATCHER", {panel.left() + 12, panel.top() + 8, panel.width() - 24, 20}});
+    L.add({"AUTO_NOTE", {panel.left() + 12, panel.top() + 32, panel.width() - 24, 84}});
+    Item ok{"CONTROL_OK", {304, 468, 100, 32}, Role::Push};
+    ok.primary = true;
+    L.add(ok);
+    L.add({"CONTROL_CANCEL", {412, 468, 100, 32}, Role::Push});
+    L.add({"CONTROL2_APPLY", {520, 468, 100, 32}, Role::Apply});
     return L;
 }
 

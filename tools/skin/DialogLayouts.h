@@ -1,4 +1,5 @@
-// DialogLayouts.h - the key assignment dialog and the profile manager.
+// DialogLayouts.h - the key assignment dialog, the profile manager and the
+// automatic profiles dialog.
 #pragma once
 
 #include "Layout.h"
@@ -11,9 +12,16 @@ struct CompositeLayout : WindowLayout {
 };
 CompositeLayout buildCompositeLayout();
 
-struct ProfileLayout : WindowLayout {
-    QRectF titleBar, list;
+// A list dialog (Profile.ini, AutoProfile.ini): a title bar with the dialog's
+// mark, sunken fields the window fills (lists, texts), flat panels, and a rule
+// above OK, Cancel and Apply.
+struct ListDialogLayout : WindowLayout {
+    QRectF titleBar;
+    std::vector<QRectF> fields;
+    std::vector<QRectF> panels;
+    double footerRule = 0;
 };
-ProfileLayout buildProfileLayout();
+ListDialogLayout buildProfileLayout();
+ListDialogLayout buildAutoProfileLayout();
 
 }  // namespace skin

@@ -11,6 +11,7 @@ struct MainLayout;
 void generateMain(Canvas& canvas, const MainLayout& layout);
 void generateComposite(Canvas& canvas);
 void generateProfile(Canvas& canvas);
+void generateAutoProfile(Canvas& canvas);
 void generateLighting(Canvas& canvas, const MainLayout& layout);
 // Tray pictures into the skin folder, the application icon into both the skin
 // folder and the desktop icon tree under `iconRoot`.

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         skin::generateMain(canvas, main);
         skin::generateComposite(canvas);
         skin::generateProfile(canvas);
+        skin::generateAutoProfile(canvas);
         skin::generateLighting(canvas, main);
         skin::generateIcons(canvas, QString::fromLocal8Bit(argv[2]));
         if (!canvas.ok())

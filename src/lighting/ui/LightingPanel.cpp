@@ -710,22 +710,28 @@ void LightingPanel::setWindowVisible(bool visible) {
     updatePreviewTimer();
 }
 
+void LightingPanel::pausePreview(bool paused) {
+    previewPaused_ = paused;
+    updatePreviewTimer();
+}
+
 // The preview timer runs only while it has something to show: the panel and
-// the window are shown and the mode is not the per-key one (whose colours
-// stand still on the buttons).
+// the window are shown, no write runs, and the mode is not the per-key one,
+// whose colours stand still on the buttons: one tick shows them.
 void LightingPanel::updatePreviewTimer() {
     if (isShown() != lastShown_) {
         lastShown_ = isShown();
         emit shownChanged(lastShown_);
     }
-    if (!setup_.ownPreviewTimer)
-        return;
-    bool run = isShown() && windowVisible_ && lighting_.state().mode != kPerKeyMode;
+    const bool showing = isShown() && windowVisible_ && !previewPaused_;
+    const bool run = showing && lighting_.state().mode != kPerKeyMode;
     if (run && !previewTimer_.isActive()) {
         previewTimer_.setInterval(100);
         previewTimer_.start();
     } else if (!run && previewTimer_.isActive()) {
         previewTimer_.stop();
+        if (showing)
+            PreviewTick();
     }
 }
 

@@ -25,17 +25,6 @@ constexpr int kColumnActive = 0;
 constexpr int kColumnName = 1;
 constexpr int kColumnFolder = 2;
 
-// Takes the calls ReloadWorkingStore makes on its host while it runs on the
-// worker thread, so that the window's own host sees them afterwards on the
-// window thread (its key buttons must not be redrawn from another thread).
-class DeferredHost : public ProfileHost {
-  public:
-    bool hasPendingChanges() override { return false; }
-    void setPendingChanges(bool) override {}
-    void redrawKeyButtons() override { redraw = true; }
-    bool redraw = false;
-};
-
 // Where a row keeps its file's path and its on-board profile (-1 for a file).
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kOnBoardRole = Qt::UserRole + 2;
@@ -181,15 +170,13 @@ void CKeytune_DlgProfile::initialiseSkin() {
     // The three pictures are loaded once per run; a missing one ends the
     // program, as a broken installation cannot draw the dialog. Of each only
     // the buttons' rectangles are kept (the background is loaded apart).
-    std::vector<QRect> cut;
-    for (const Button& b : buttons_)
-        cut.push_back(
-            widgets::SkinButtonSourceRect(skinIniFile_, widgets::kButtonInfoSection, b.skinKey));
-    sheets_ = widgets::SkinSheets::loadPartsOrExit(
+    std::vector<std::string_view> keys;
+    for (const Button& b : buttons_) keys.push_back(b.skinKey);
+    sheets_ = widgets::LoadButtonSheetsOrExit(
         skinFolder_,
         {QStringLiteral("Profile_normal.jpg"), QStringLiteral("Profile_over.jpg"),
          QStringLiteral("Profile_down.jpg")},
-        devicePixelRatioF(), {cut, cut, cut});
+        devicePixelRatioF(), skinIniFile_, keys);
     InitSkinnedWindow(skinIniFile_, skinFolder_);
     const widgets::SkinSheets& s = *sheets_;
     // Normal, hover, pressed, disabled (the pressed picture), checked.
@@ -379,7 +366,6 @@ void CKeytune_DlgProfile::DeleteProfileRow() {
 }
 
 bool CKeytune_DlgProfile::ApplyProfileManager() {
-    ProfileHost& host = session_.host;
     const std::vector<ProfileRow> listed = rows();
     const int checked = checkedRow();
     if (checked >= 3)
@@ -388,7 +374,8 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     // would drop key changes the main window has not written yet without a
     // word. As a profile switch does, ask first: Yes writes them to the
     // current profile, No lets the reload discard them.
-    if (host.hasPendingChanges() && session_.prompts.askYesNo("PROFILE_SELECT_PROMPT")) {
+    if (session_.model.pendingChanges.load() &&
+        session_.prompts.askYesNo("PROFILE_SELECT_PROMPT")) {
         session_.lastApplyFailed = false;
         longWrite_->run([&] { ApplyChanges(session_); }, this);
         // A write that did not reach the keyboard has said so; its changes
@@ -404,9 +391,8 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     // The runner's busy indicator may lie under another window; the pointer
     // says it too.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DeferredHost deferred;
     WindowThreadPrompts prompts(session_.prompts);
-    ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
+    ConfigSession worker{session_.model, session_.keyboard, prompts, session_.locations};
     bool switched = true;
     longWrite_->run(
         [&] {
@@ -421,27 +407,21 @@ bool CKeytune_DlgProfile::ApplyProfileManager() {
     QApplication::restoreOverrideCursor();
     if (!switched)
         return false;
-    if (deferred.redraw) {
-        std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
-        host.redrawKeyButtons();
-    }
-    host.setPendingChanges(false);
+    // The main window follows the model's pending mark and new store.
     emit applied();
     setChanged(false);
     return true;
 }
 
 bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
-    ProfileHost& host = session_.host;
     RecordProfilePaths(rows());
     // Everything on the keyboard is replaced: asked first, No preselected.
     if (!session_.prompts.askYesNo("PROFILE_IMPORT_PROMPT",
                                    QDir::toNativeSeparators(row.path).toStdString()))
         return false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DeferredHost deferred;
     WindowThreadPrompts prompts(session_.prompts);
-    ConfigSession worker{session_.model, session_.keyboard, prompts, deferred, session_.locations};
+    ConfigSession worker{session_.model, session_.keyboard, prompts, session_.locations};
     bool imported = false;
     longWrite_->run(
         [&] {
@@ -455,11 +435,7 @@ bool CKeytune_DlgProfile::importFile(const ProfileRow& row) {
     const bool keptForApply = !imported && worker.writeAllProfiles.load();
     if (imported || keptForApply) {
         session_.writeAllProfiles = keptForApply;
-        host.setPendingChanges(keptForApply);
-    }
-    if (deferred.redraw) {
-        std::lock_guard<std::recursive_mutex> guard(session_.model.working.lock());
-        host.redrawKeyButtons();
+        session_.model.pendingChanges = keptForApply;
     }
     emit applied();
     markActiveRow(session_.keyboard.GetCurrentProfile());

@@ -3,12 +3,13 @@
 // and profile files the user adds; Apply makes the checked row the keyboard's
 // current profile and rebuilds the working store from the keyboard.
 //
-// What it needs from the main window goes through the session's
-// profiles::ProfileHost (the pending-changes mark, the key buttons' redraw);
-// its keyboard work runs through the long-write runner, whose busy indicator
-// turns meanwhile. After an Apply it emits applied(): the main window then rebuilds the profile
-// menu and follows the keyboard's current profile. A profile switch made elsewhere is followed
-// through isOpen(), hasPendingChanges(), markActiveRow() and disableApply().
+// The pending-changes mark and the working store it changes are the model's
+// (keys::ConfigModel); its keyboard work runs through the long-write runner,
+// whose busy indicator turns meanwhile. After an Apply it emits applied():
+// the main window then shows the model's mark and store, rebuilds the profile
+// menu and follows the keyboard's current profile. A profile switch made
+// elsewhere is followed through isOpen(), hasPendingChanges(), markActiveRow()
+// and disableApply().
 #pragma once
 
 #include <QString>

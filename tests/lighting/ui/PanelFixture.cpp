@@ -8,28 +8,15 @@
 
 #include "settings/IniFile.h"
 #include "settings/SettingsValues.h"
+#include "support/QtApplicationEnvironment.h"
 #include "widgets/PictureSwitch.h"
 
 namespace lighting::ui::test {
 namespace {
 
 // One application for every test of the program, offscreen.
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "lighting_ui_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtApplicationEnvironment);
 
 constexpr const char* kPanelKeys[] = {
     "CONTROL_DengStatic",

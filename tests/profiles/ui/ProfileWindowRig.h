@@ -52,24 +52,13 @@ class TableTexts : public settings::TextSource {
     };
 };
 
-// The main window's side of the profile operations.
-class WindowHost : public profiles::ProfileHost {
-  public:
-    bool hasPendingChanges() override { return pending; }
-    void setPendingChanges(bool value) override { pending = value; }
-    void redrawKeyButtons() override {
-        ++redraws;
-        redrawOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    }
-    // What the main window tells a profile switch it starts.
+// What the main window knows when it starts a profile switch.
+struct WindowSide {
     profiles::SwitchContext switchContext() const {
         return {assignmentOpen, dialog && dialog->hasPendingChanges()};
     }
 
-    std::atomic<bool> pending{false};
     bool assignmentOpen = false;
-    int redraws = 0;
-    bool redrawOnWindowThread = false;
     CKeytune_DlgProfile* dialog = nullptr;
     ProfileMenu* menu = nullptr;
 };
@@ -127,7 +116,6 @@ struct Rig {
           session{model,
                   commands,
                   prompts,
-                  host,
                   {folder / "data" / "Velkor TX20 Keyboard", folder / "template.userd"}} {
         keyboard.setResponder([this, keyboardAnswers](const device::FrameBytes& request,
                                                       int) -> std::optional<device::FrameBytes> {
@@ -192,7 +180,7 @@ struct Rig {
     ThreadNotingCommands commands;
     keys::ConfigModel model;
     testing_config::ScriptedPrompts prompts;
-    WindowHost host;
+    WindowSide host;
     profiles::ConfigSession session;
     TableTexts texts;
     std::unique_ptr<QMenu> qmenu;

@@ -148,7 +148,7 @@ class ProfileWindowsTest : public QObject {
         r.dialog->PrepareOpening();
         // An edit not yet written: the reload must replace it with the keyboard's state.
         keys::RecordAt(r.model.working, 2, 0x01E)->type = keys::kAssignDisabled;
-        r.host.pending = true;
+        r.model.pendingChanges = true;
         check(r.dialog->list(), 2);
 
         r.markWrites();
@@ -165,8 +165,9 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(!r.commands.readOnWindowThread);
         QCOMPARE(keys::RecordAt(r.model.working, 2, 0x01E)->type, keys::kAssignDefault);
 
-        QVERIFY(r.host.redrawOnWindowThread);
-        QVERIFY(!r.host.pending);
+        // The store was read anew: the main window draws it again.
+        QVERIFY(r.model.storeGeneration.load() > 0);
+        QVERIFY(!r.model.pendingChanges);
         // The keyboard work ran once through the runner, its busy indicator
         // turning meanwhile.
         QCOMPARE(runner.runs(), (std::pair<qsizetype, qsizetype>{1, 1}));
@@ -205,7 +206,7 @@ class ProfileWindowsTest : public QObject {
                 });
         r.dialog->PrepareOpening();
         keys::RecordAt(r.model.working, 0, 0x01E)->type = keys::kAssignDisabled;
-        r.host.pending = true;
+        r.model.pendingChanges = true;
         r.prompts.answers = {yes};
         check(r.dialog->list(), 2);
 
@@ -221,7 +222,7 @@ class ProfileWindowsTest : public QObject {
         if (writeFails) {
             QVERIFY(r.prompts.shown.size() == 1);
             QCOMPARE(r.firmware.currentProfile(), 0);
-            QVERIFY(r.host.pending);
+            QVERIFY(r.model.pendingChanges);
             QCOMPARE(keys::RecordAt(r.model.working, 0, 0x01E)->type, keys::kAssignDisabled);
             QVERIFY(r.dialog->isOpen());
             QVERIFY(r.dialog->hasPendingChanges());
@@ -235,7 +236,7 @@ class ProfileWindowsTest : public QObject {
         // The reload read back what the keyboard holds.
         QCOMPARE(keys::RecordAt(r.model.working, 0, 0x01E)->type,
                  yes ? keys::kAssignDisabled : keys::kAssignDefault);
-        QVERIFY(!r.host.pending);
+        QVERIFY(!r.model.pendingChanges);
         QVERIFY(!r.dialog->isOpen());
     }
 
@@ -319,7 +320,7 @@ class ProfileWindowsTest : public QObject {
         QVERIFY(std::find(sent.begin(), sent.end(), device::CMD_WRITE_MACRO_MEMORY) != sent.end());
         QCOMPARE(r.firmware.currentProfile(), 2);
         QCOMPARE(r.dialog->checkedRow(), 2);
-        QVERIFY(!r.host.pending);
+        QVERIFY(!r.model.pendingChanges);
 
         // The recorded files are listed again at the next opening; one that is
         // gone is greyed.
@@ -443,7 +444,7 @@ class ProfileWindowsTest : public QObject {
         Rig r;
         QVERIFY(r.select(1));
         r.menu->BuildProfileMenu(false);
-        r.host.pending = pending;
+        r.model.pendingChanges = pending;
         r.host.assignmentOpen = assignmentOpen;
         r.markWrites();
 

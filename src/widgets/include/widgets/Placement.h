@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <QList>
+#include <QStringList>
 
 #include <array>
 #include <string>
@@ -41,6 +42,14 @@ QRect SkinButtonSourceRect(const std::string& iniFile, std::string_view section,
 // picture of which the buttons show small pieces.
 void KeepOnlyWhatButtonsCut(SkinSheets& sheets, const std::vector<int>& indices,
                             const QList<CPngButton*>& buttons);
+
+// The state sheets of a dialog whose skin buttons (at `keys` of BUTTONINFO)
+// are cut from them: each picture keeps only those buttons' rectangles, so
+// one whole picture is in memory at a time. A picture that cannot be loaded
+// ends the process, as SkinSheets::loadPartsOrExit does.
+SkinSheets LoadButtonSheetsOrExit(const QString& skinFolder, const QStringList& fileNames,
+                                  qreal devicePixelRatio, const std::string& iniFile,
+                                  const std::vector<std::string_view>& keys);
 
 // Moves and sizes a plain control (label, list, edit field, slider, picture).
 void PlaceControl(QWidget* control, const std::string& iniFile, std::string_view section,

@@ -60,10 +60,6 @@ struct LightingPanelSetup {
     // file when not given.
     std::function<bool()> readPanelOn;
     std::function<void(bool)> writePanelOn;
-    // The panel runs its own 50 ms preview timer while it and the window are
-    // shown. A main window that drives the preview from a timer of its own
-    // sets this to false and calls PreviewTick() (see shownChanged).
-    bool ownPreviewTimer = true;
     // Runs one keyboard write of the panel and returns its result. The main
     // window runs it off its thread with the window painted and its input
     // blocked, so a keyboard that answers slowly never freezes the window.
@@ -99,6 +95,9 @@ class LightingPanel : public QObject {
     // The main window was shown or hidden; the preview runs only while both
     // the window and the panel are shown.
     void setWindowVisible(bool visible);
+    // A keyboard write runs: the preview, which reads the lighting state the
+    // write may be changing, waits until it has ended.
+    void pausePreview(bool paused);
 
     bool isShown() const;
     // Hides a shown panel as its switch does (key buttons back to key
@@ -173,6 +172,7 @@ class LightingPanel : public QObject {
     std::unique_ptr<PerKeyPainting> painting_;
     QTimer previewTimer_;
     bool windowVisible_ = false;
+    bool previewPaused_ = false;
     bool lastShown_ = false;
     bool writeFailed_ = false;
 
