@@ -1,5 +1,6 @@
 # What `cmake --install` puts where:
 #   <prefix>/lib/keytune/                 the program folder, as staged in build/Keytune/
+#                                         (with kwin/keytune-focus.js, the KWin script Keytune loads)
 #   <prefix>/bin/keytune, keytune-cli, keytune-vkbd   launchers into the program folder
 #   <prefix>/share/applications/keytune.desktop
 #   <prefix>/share/icons/hicolor/         the application icon, 16x16 to 256x256 and scalable
@@ -7,6 +8,7 @@
 #   <prefix>/share/dbus-1/services/io.github.keytune.Keytune.service   bus activation
 #   <prefix>/share/dbus-1/interfaces/io.github.keytune.Keytune1.xml    the interfaces
 #   <prefix>/share/dbus-1/interfaces/io.github.keytune.AutoProfiles1.xml
+#   <prefix>/share/gnome-shell/extensions/keytune-focus@keytune.github.io/   the Shell extension
 #   <prefix>/share/man/man1/           keytune.1, keytune-cli.1, keytune-vkbd.1
 #   udev's own rules folder                60-keytune.rules, whatever the prefix
 
