@@ -1,6 +1,7 @@
 #include "AutoProfiles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -45,7 +46,11 @@ AutoProfiles::AutoProfiles(CKeytuneDlg& window, const settings::TextSource& text
 void AutoProfiles::start() {
     loadRules();
     const QString file = QString::fromStdString(settingsFile_);
-    settingsWatch_.addPath(QFileInfo(file).absolutePath());
+    // A folder that is not there yet cannot be watched, and keytune-cli's
+    // first rule would go unseen: it is made now (the settings go there).
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(folder);
+    settingsWatch_.addPath(folder);
     if (QFileInfo::exists(file))
         settingsWatch_.addPath(file);
     if (!watcher_->start() && rules_.enabled)
