@@ -140,6 +140,8 @@ void CPngButton::clearTint() {
         return;
     }
     tint_.reset();
+    picture_ = QImage();
+    pictureSheet_ = nullptr;
     lookChanged();
 }
 
@@ -200,15 +202,23 @@ void CPngButton::paintLook(QPainter& painter, QPoint origin) {
     const QRect area(origin, size());
     const SkinSheet* sheet = sheetFor(currentPicture());
     const bool hasPicture = sheet && !sheet->isNull();
-    if (!hasPicture || !QRect(QPoint(0, 0), sheet->logicalSize()).contains(sourceRect())) {
+    const bool covered =
+        hasPicture && QRect(QPoint(0, 0), sheet->logicalSize()).contains(sourceRect());
+    // A tinted key of a whole sheet (the preview's case) is drawn in one
+    // pass over its pixels; any other look picture first, tint over it.
+    const QImage* own = tint_ && covered ? &tintedPicture(sheet) : nullptr;
+    const bool tintedInOnePass = own && !own->isNull() &&
+                                 DrawTintedPicture(painter, area, *own, own->rect(), *tint_,
+                                                   tintRadius_, devicePixelRatioF());
+    if (!covered) {
         painter.fillRect(area, skin::kWindow);
     }
-    if (hasPicture) {
+    if (hasPicture && !tintedInOnePass) {
         // Drawing straight from the sheet's device pixels keeps a 2x sheet
         // crisp and needs no per-button copy of the picture.
         sheet->draw(painter, QRectF(area), sourceRect());
     }
-    if (tint_) {
+    if (tint_ && !tintedInOnePass) {
         if (tintRadius_ > 0) {
             DrawTintCap(painter, area, *tint_, tintRadius_, devicePixelRatioF());
         } else {
@@ -245,6 +255,18 @@ void CPngButton::paintLook(QPainter& painter, QPoint origin) {
     if (keyboardFocus_ && hasFocus()) {
         DrawFocusRing(painter, area);
     }
+}
+
+const QImage& CPngButton::tintedPicture(const SkinSheet* sheet) {
+    if (sheet != pictureSheet_ || sourceRect() != pictureSource_ ||
+        picture_.devicePixelRatio() != sheet->scale()) {
+        pictureSheet_ = sheet;
+        pictureSource_ = sourceRect();
+        picture_ = sheet->pixmap().isNull()
+                       ? QImage()
+                       : sheet->pixmap().toImage().copy(sheet->deviceRect(pictureSource_));
+    }
+    return picture_;
 }
 
 // The caption centred in `area`, wrapped at word boundaries to its width,

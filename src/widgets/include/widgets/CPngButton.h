@@ -118,6 +118,9 @@ class CPngButton : public QAbstractButton {
     // button, or from Qt.
     void lookChanged();
     void drawCaption(QPainter& painter, const QRect& area);
+    // The button's own picture out of `sheet`, copied while the button is
+    // tinted (null when the sheet keeps only parts).
+    const QImage& tintedPicture(const SkinSheet* sheet);
 
     std::array<const SkinSheet*, 5> slots_{};
     const SkinSheet* unselectedSheet_ = nullptr;
@@ -134,6 +137,12 @@ class CPngButton : public QAbstractButton {
     std::optional<QColor> tint_;
     qreal tintRadius_ = 5;
     QPointer<KeyboardSurface> drawnBy_;
+    // The preview reads every key's pixels on every tick: a key's own small
+    // copy lies together in memory, where the sheet's rows lie a window's
+    // width apart. Kept while the tint is on.
+    QImage picture_;
+    const SkinSheet* pictureSheet_ = nullptr;
+    QRect pictureSource_;
     // The caption laid out once for its font and area, not on every paint.
     std::unique_ptr<QTextLayout> captionLayout_;
     QSize captionSize_;
