@@ -1,5 +1,6 @@
 #include "widgets/KeyboardSurface.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,6 +36,18 @@ QRegion Bands(std::vector<QRect> rects) {
         bands += band;
     }
     return bands;
+}
+
+// The format of the window's backing store: a picture in that format is
+// copied into it row by row, with no conversion or blending.
+QImage::Format BackingStoreFormat(const QWidget* widget) {
+    if (QBackingStore* store = widget->window()->backingStore()) {
+        if (QPaintDevice* device = store->paintDevice();
+            device && device->devType() == QInternal::Image) {
+            return static_cast<QImage*>(device)->format();
+        }
+    }
+    return QImage::Format_ARGB32_Premultiplied;
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ const QImage& KeyboardSurface::background() {
         return background_;
     }
     background_ = QImage(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
-                         QImage::Format_ARGB32_Premultiplied);
+                         BackingStoreFormat(this));
     background_.setDevicePixelRatio(ratio);
     background_.fill(Qt::transparent);
     // The window draws itself alone, none of its children, as it would

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -115,9 +118,41 @@ inline QRgb SourceOver(QRgb over, QRgb under) {
     return over + (uint(t) | uint(t >> 24));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2; the same arithmetic as
+// below. Gives the index of the first pixel it left.
+__attribute__((target("avx2"))) int SourceOverRunAvx2(QRgb* out, const QRgb* under, int count,
+                                                      QRgb over) {
+    const __m256i overPixels = _mm256_set1_epi32(int(over));
+    const __m256i alpha = _mm256_set1_epi16(short(255 - qAlpha(over)));
+    const __m256i lowBytes = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(pixels, 8), alpha);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(pixels, lowBytes), alpha);
+        ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+        rb = _mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half);
+        const __m256i scaled =
+            _mm256_or_si256(_mm256_andnot_si256(lowBytes, ag), _mm256_srli_epi16(rb, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_add_epi32(overPixels, scaled));
+    }
+    return x;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // SourceOver of one pixel `over` on a run of `count` pixels.
 void SourceOverRun(QRgb* out, const QRgb* under, int count, QRgb over) {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2) {
+        x = SourceOverRunAvx2(out, under, count, over);
+    }
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time, in the same arithmetic: each channel multiplied
     // in a 16-bit lane, then (t + t / 256 + 128) / 256.
