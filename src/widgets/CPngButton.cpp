@@ -42,6 +42,23 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent), captionColor_
     setFocusPolicy(Qt::StrongFocus);
     // The picture covers the whole button, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A check or uncheck from outside (the assigned mark) changes the look
+    // without an event to the button.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        if (drawnBy_) {
+            lookChanged();
+        }
+    });
+}
+
+void CPngButton::setDown(bool down) {
+    if (down == isDown()) {
+        return;
+    }
+    QAbstractButton::setDown(down);
+    if (drawnBy_) {
+        lookChanged();
+    }
 }
 
 void CPngButton::setSheets(const std::array<const SkinSheet*, 5>& sheets, QPoint sourceOffset) {
@@ -92,7 +109,19 @@ bool CPngButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTipChange) {
         updateSpokenText();
     }
+    // Qt presses, releases, enables and focuses a button in its own event
+    // handlers and repaints only the button itself then; a button that a
+    // surface draws tells the surface.
+    const QPointer<CPngButton> self(this);
+    const ButtonPicture picture = currentPicture();
+    const bool ring = focusRingShown();
     const bool handled = QAbstractButton::event(event);
+    if (!self) {
+        return handled;
+    }
+    if (drawnBy_ && (currentPicture() != picture || focusRingShown() != ring)) {
+        lookChanged();
+    }
     // Polishing under the application's style sheet takes the opaque flag
     // away; without it every repaint of a key also repaints the window's
     // background under it. A key drawn by a surface is not opaque.
@@ -252,7 +281,7 @@ void CPngButton::paintLook(QPainter& painter, QPoint origin) {
     if (!caption_.isEmpty()) {
         drawCaption(painter, captionArea);
     }
-    if (keyboardFocus_ && hasFocus()) {
+    if (focusRingShown()) {
         DrawFocusRing(painter, area);
     }
 }
@@ -330,8 +359,12 @@ void CPngButton::focusOutEvent(QFocusEvent* event) {
 }
 
 void CPngButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        hover_ = false;
+    if (event->type() == QEvent::EnabledChange) {
+        hover_ = hover_ && isEnabled();
+        // The state has changed before the event arrives.
+        if (drawnBy_) {
+            lookChanged();
+        }
     }
     QAbstractButton::changeEvent(event);
 }

@@ -86,6 +86,10 @@ class CPngButton : public QAbstractButton {
     // 0 tints the whole rectangle).
     void setTintCornerRadius(qreal radius);
 
+    // As QAbstractButton::setDown. Qt repaints a pressed or released
+    // button only itself; one that a surface draws tells the surface.
+    void setDown(bool down);
+
     ButtonState state() const;
     ButtonPicture currentPicture() const { return ChooseButtonPicture(state()); }
     // The sheet behind a picture choice (null when none was given).
@@ -114,6 +118,7 @@ class CPngButton : public QAbstractButton {
 
   private:
     void updateSpokenText();
+    bool focusRingShown() const { return keyboardFocus_ && hasFocus(); }
     // Asks for a repaint of the look: from the surface that draws the
     // button, or from Qt.
     void lookChanged();
