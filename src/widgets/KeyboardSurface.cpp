@@ -1,6 +1,5 @@
 #include "widgets/KeyboardSurface.h"
 
-#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -38,16 +37,15 @@ QRegion Bands(std::vector<QRect> rects) {
     return bands;
 }
 
-// The format of the window's backing store: a picture in that format is
-// copied into it row by row, with no conversion or blending.
-QImage::Format BackingStoreFormat(const QWidget* widget) {
-    if (QBackingStore* store = widget->window()->backingStore()) {
-        if (QPaintDevice* device = store->paintDevice();
-            device && device->devType() == QInternal::Image) {
-            return static_cast<QImage*>(device)->format();
+// Whether every pixel of a premultiplied picture is opaque.
+bool Opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb p) { return qAlpha(p) == 255; })) {
+            return false;
         }
     }
-    return QImage::Format_ARGB32_Premultiplied;
+    return true;
 }
 
 }  // namespace
@@ -121,13 +119,18 @@ const QImage& KeyboardSurface::background() {
         return background_;
     }
     background_ = QImage(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
-                         BackingStoreFormat(this));
+                         QImage::Format_ARGB32_Premultiplied);
     background_.setDevicePixelRatio(ratio);
     background_.fill(Qt::transparent);
     // The window draws itself alone, none of its children, as it would
     // under the surface.
     if (QWidget* window = parentWidget()) {
         window->render(&background_, QPoint(), QRegion(geometry()), QWidget::RenderFlags());
+    }
+    // An opaque picture (the window's, between the keys) is kept without
+    // alpha: Qt copies it into the window's backing store with no blending.
+    if (Opaque(background_)) {
+        background_.convertTo(QImage::Format_RGB32);
     }
     return background_;
 }
