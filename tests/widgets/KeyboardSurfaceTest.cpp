@@ -121,6 +121,54 @@ class KeyboardSurfaceTest : public QObject {
         QCOMPARE(KeptTintCapCount(), 2 * 3 * 2);
     }
 
+    // A key's picture and tint drawn in one pass give the very pixels of the
+    // picture drawn first and the tint over it, onto either format of a
+    // backing store; a picture with alpha or a ratio that is not whole is
+    // left to the two draws.
+    void tintedPictureMatchesPictureThenTint() {
+        const QSize sizes[] = {{38, 38}, {88, 38}, {38, 78}, {12, 30}};
+        const QColor colours[] = {QColor(255, 0, 0), QColor(12, 200, 77), QColor(0, 0, 255, 128)};
+        for (qreal dpr : {1.0, 2.0}) {
+            for (QImage::Format format :
+                 {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                for (const QSize& size : sizes) {
+                    for (const QColor& colour : colours) {
+                        QImage picture = CoordinateSheet(int(100 * dpr), int(100 * dpr), 40);
+                        picture.setDevicePixelRatio(dpr);
+                        const QRect area(QPoint(3, 5), size);
+                        const QRect source(QPoint(int(7 * dpr), int(9 * dpr)), size * dpr);
+                        QImage twoDraws(int(60 * dpr), int(90 * dpr), format);
+                        twoDraws.setDevicePixelRatio(dpr);
+                        twoDraws.fill(Qt::black);
+                        QImage onePass = twoDraws;
+                        {
+                            QPainter painter(&twoDraws);
+                            painter.drawImage(QRectF(area), picture, QRectF(source));
+                            DrawTintCap(painter, area, colour, 5, dpr);
+                        }
+                        {
+                            QPainter painter(&onePass);
+                            QVERIFY(
+                                DrawTintedPicture(painter, area, picture, source, colour, 5, dpr));
+                        }
+                        QVERIFY2(twoDraws == onePass, qPrintable(QString("%1x%2 at %3, %4")
+                                                                     .arg(size.width())
+                                                                     .arg(size.height())
+                                                                     .arg(dpr)
+                                                                     .arg(colour.name())));
+                    }
+                }
+            }
+        }
+        QPainter painter;
+        const QImage withAlpha =
+            CoordinateSheet(40, 40, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!DrawTintedPicture(painter, QRect(0, 0, 38, 38), withAlpha, QRect(0, 0, 38, 38),
+                                   Qt::red, 5, 1));
+        QVERIFY(!DrawTintedPicture(painter, QRect(0, 0, 38, 38), CoordinateSheet(80, 80, 1),
+                                   QRect(0, 0, 57, 57), Qt::red, 5, 1.5));
+    }
+
     // The surface draws every key exactly as the key drew itself: pictures,
     // tints, a caption, a legend, and the window's background between them.
     void drawsTheKeysAsTheyDrewThemselves() {
