@@ -102,37 +102,44 @@ void KeyboardSurface::cover() {
     }
     if (all != geometry()) {
         setGeometry(all);
-        background_ = QImage();
     }
-    gaps_ = (QRegion(all) - keys).translated(-all.topLeft());
+    const QRegion gaps = (QRegion(all) - keys).translated(-all.topLeft());
+    gaps_.assign(gaps.begin(), gaps.end());
+    gapRatio_ = 0;
     update();
 }
 
 void KeyboardSurface::backgroundChanged() {
-    background_ = QImage();
+    gapRatio_ = 0;
     update();
 }
 
-const QImage& KeyboardSurface::background() {
+void KeyboardSurface::takeGapPictures() {
     const qreal ratio = devicePixelRatioF();
-    if (!background_.isNull() && background_.devicePixelRatio() == ratio) {
-        return background_;
+    if (gapRatio_ == ratio) {
+        return;
     }
-    background_ = QImage(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
-                         QImage::Format_ARGB32_Premultiplied);
-    background_.setDevicePixelRatio(ratio);
-    background_.fill(Qt::transparent);
+    QImage window(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
+                  QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(ratio);
+    window.fill(Qt::transparent);
     // The window draws itself alone, none of its children, as it would
     // under the surface.
-    if (QWidget* window = parentWidget()) {
-        window->render(&background_, QPoint(), QRegion(geometry()), QWidget::RenderFlags());
+    if (QWidget* parent = parentWidget()) {
+        parent->render(&window, QPoint(), QRegion(geometry()), QWidget::RenderFlags());
     }
     // An opaque picture (the window's, between the keys) is kept without
     // alpha: Qt copies it into the window's backing store with no blending.
-    if (Opaque(background_)) {
-        background_.convertTo(QImage::Format_RGB32);
+    if (Opaque(window)) {
+        window.convertTo(QImage::Format_RGB32);
     }
-    return background_;
+    gapPictures_.clear();
+    for (const QRect& gap : gaps_) {
+        gapPictures_.push_back(window.copy(
+            QRectF(gap.x() * ratio, gap.y() * ratio, gap.width() * ratio, gap.height() * ratio)
+                .toAlignedRect()));
+    }
+    gapRatio_ = ratio;
 }
 
 void KeyboardSurface::lookChanged(const CPngButton* button) {
@@ -169,8 +176,7 @@ bool KeyboardSurface::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KeyboardSurface::paintEvent(QPaintEvent* event) {
-    const QImage& window = background();
-    const qreal ratio = window.devicePixelRatio();
+    takeGapPictures();
     QPainter painter(this);
     const QRegion& dirty = event->region();
     for (const QRect& band : dirty) {
@@ -179,10 +185,10 @@ void KeyboardSurface::paintEvent(QPaintEvent* event) {
         if (dirty.rectCount() > 1) {
             painter.setClipRect(band);
         }
-        for (const QRect& gap : gaps_& band) {
-            painter.drawImage(QRectF(gap), window,
-                              QRectF(gap.x() * ratio, gap.y() * ratio, gap.width() * ratio,
-                                     gap.height() * ratio));
+        for (size_t i = 0; i < gaps_.size(); ++i) {
+            if (gaps_[i].intersects(band)) {
+                painter.drawImage(gaps_[i].topLeft(), gapPictures_[i]);
+            }
         }
         for (CPngButton* button : buttons_) {
             if (!button || button->isHidden()) {

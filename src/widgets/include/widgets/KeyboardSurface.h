@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QWidget>
 
 #include <vector>
@@ -45,17 +44,19 @@ class KeyboardSurface : public QWidget {
   private:
     void cover();
     void flush();
-    // The window's picture under the surface, at the surface's size and
-    // pixel ratio.
-    const QImage& background();
+    // Takes the window's picture in the gaps between the keys, for the
+    // surface's pixel ratio, when it has not.
+    void takeGapPictures();
 
     // A window deletes its children in the order they were made, the keys
     // before the surface: a key gone is null here.
     std::vector<QPointer<CPngButton>> buttons_;
     // Where the window shows between the shown keys, in the surface's
-    // coordinates.
-    QRegion gaps_;
-    QImage background_;
+    // coordinates, and the window's picture there: only the gaps are kept,
+    // a quarter of the keyboard's rectangle.
+    std::vector<QRect> gaps_;
+    std::vector<QImage> gapPictures_;
+    qreal gapRatio_ = 0;  // 0: not taken
     // The keys changed in this pass of the event loop.
     std::vector<QRect> pending_;
     bool flushQueued_ = false;
