@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "widgets/CPngButton.h"
+#include "widgets/KeyboardSurface.h"
 #include "widgets/SkinSheets.h"
 
 namespace {
@@ -34,7 +35,9 @@ QPixmap Sheet(int shade) {
 }
 
 struct KeyboardWindow {
-    KeyboardWindow() {
+    // With a surface, the buttons are drawn by one widget above them, as in
+    // the main window.
+    explicit KeyboardWindow(bool surface = false) {
         for (int i = 0; i < 5; ++i) {
             sheets[i] = widgets::SkinSheet(Sheet(i * 8), 1, {});
         }
@@ -47,6 +50,9 @@ struct KeyboardWindow {
                               at + QPoint(1, 1));
             buttons.push_back(button);
         }
+        if (surface) {
+            (new widgets::KeyboardSurface(&window))->drawButtons(buttons);
+        }
         window.show();
         QCoreApplication::processEvents();
     }
@@ -58,7 +64,7 @@ struct KeyboardWindow {
 // Tints every button with a colour that changes each tick, then lets the
 // window process its update: painting into the backing store and flushing.
 void TintAndRepaint(benchmark::State& state) {
-    KeyboardWindow keyboard;
+    KeyboardWindow keyboard(state.range(0) != 0);
     int tick = 0;
     for (auto _ : state) {
         ++tick;
@@ -106,7 +112,8 @@ void RenderButtons(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TintAndRepaint)->Unit(benchmark::kMicrosecond);
+// Argument 0: each button paints itself; 1: the keyboard surface draws them.
+BENCHMARK(TintAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClearTints)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RenderButtons)->Unit(benchmark::kMicrosecond);
 

@@ -42,6 +42,23 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent), captionColor_
     setFocusPolicy(Qt::StrongFocus);
     // The picture covers the whole button, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A check or uncheck from outside (the assigned mark) changes the look
+    // without an event to the button.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        if (drawnBy_) {
+            lookChanged();
+        }
+    });
+}
+
+void CPngButton::setDown(bool down) {
+    if (down == isDown()) {
+        return;
+    }
+    QAbstractButton::setDown(down);
+    if (drawnBy_) {
+        lookChanged();
+    }
 }
 
 void CPngButton::setSheets(const std::array<const SkinSheet*, 5>& sheets, QPoint sourceOffset) {
@@ -92,7 +109,19 @@ bool CPngButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTipChange) {
         updateSpokenText();
     }
+    // Qt presses, releases, enables and focuses a button in its own event
+    // handlers and repaints only the button itself then; a button that a
+    // surface draws tells the surface.
+    const QPointer<CPngButton> self(this);
+    const ButtonPicture picture = currentPicture();
+    const bool ring = focusRingShown();
     const bool handled = QAbstractButton::event(event);
+    if (!self) {
+        return handled;
+    }
+    if (drawnBy_ && (currentPicture() != picture || focusRingShown() != ring)) {
+        lookChanged();
+    }
     // Polishing under the application's style sheet takes the opaque flag
     // away; without it every repaint of a key also repaints the window's
     // background under it. A key drawn by a surface is not opaque.
@@ -140,6 +169,8 @@ void CPngButton::clearTint() {
         return;
     }
     tint_.reset();
+    picture_ = QImage();
+    pictureSheet_ = nullptr;
     lookChanged();
 }
 
@@ -200,15 +231,23 @@ void CPngButton::paintLook(QPainter& painter, QPoint origin) {
     const QRect area(origin, size());
     const SkinSheet* sheet = sheetFor(currentPicture());
     const bool hasPicture = sheet && !sheet->isNull();
-    if (!hasPicture || !QRect(QPoint(0, 0), sheet->logicalSize()).contains(sourceRect())) {
+    const bool covered =
+        hasPicture && QRect(QPoint(0, 0), sheet->logicalSize()).contains(sourceRect());
+    // A tinted key of a whole sheet (the preview's case) is drawn in one
+    // pass over its pixels; any other look picture first, tint over it.
+    const QImage* own = tint_ && covered ? &tintedPicture(sheet) : nullptr;
+    const bool tintedInOnePass = own && !own->isNull() &&
+                                 DrawTintedPicture(painter, area, *own, own->rect(), *tint_,
+                                                   tintRadius_, devicePixelRatioF());
+    if (!covered) {
         painter.fillRect(area, skin::kWindow);
     }
-    if (hasPicture) {
+    if (hasPicture && !tintedInOnePass) {
         // Drawing straight from the sheet's device pixels keeps a 2x sheet
         // crisp and needs no per-button copy of the picture.
         sheet->draw(painter, QRectF(area), sourceRect());
     }
-    if (tint_) {
+    if (tint_ && !tintedInOnePass) {
         if (tintRadius_ > 0) {
             DrawTintCap(painter, area, *tint_, tintRadius_, devicePixelRatioF());
         } else {
@@ -242,9 +281,21 @@ void CPngButton::paintLook(QPainter& painter, QPoint origin) {
     if (!caption_.isEmpty()) {
         drawCaption(painter, captionArea);
     }
-    if (keyboardFocus_ && hasFocus()) {
+    if (focusRingShown()) {
         DrawFocusRing(painter, area);
     }
+}
+
+const QImage& CPngButton::tintedPicture(const SkinSheet* sheet) {
+    if (sheet != pictureSheet_ || sourceRect() != pictureSource_ ||
+        picture_.devicePixelRatio() != sheet->scale()) {
+        pictureSheet_ = sheet;
+        pictureSource_ = sourceRect();
+        picture_ = sheet->pixmap().isNull()
+                       ? QImage()
+                       : sheet->pixmap().toImage().copy(sheet->deviceRect(pictureSource_));
+    }
+    return picture_;
 }
 
 // The caption centred in `area`, wrapped at word boundaries to its width,
@@ -308,8 +359,12 @@ void CPngButton::focusOutEvent(QFocusEvent* event) {
 }
 
 void CPngButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        hover_ = false;
+    if (event->type() == QEvent::EnabledChange) {
+        hover_ = hover_ && isEnabled();
+        // The state has changed before the event arrives.
+        if (drawnBy_) {
+            lookChanged();
+        }
     }
     QAbstractButton::changeEvent(event);
 }

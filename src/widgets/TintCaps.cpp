@@ -3,6 +3,13 @@
 #include <QPainter>
 #include <QRgba64>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -66,19 +73,30 @@ const CapMask& CapMaskFor(QSize size, qreal radius, qreal dpr) {
     return masks.back();
 }
 
+// The tint's pixel where the cap covers it in full: the colour at half its
+// own opacity, premultiplied.
+QRgb FullTint(const QColor& colour) {
+    QColor half = colour;
+    half.setAlphaF(0.5f * half.alphaF());
+    return qPremultiply(half.rgba());
+}
+
+// The tint's pixel on the antialiased edge, where the cap covers `coverage`
+// (0..255) of it.
+QRgb EdgeTint(QRgb full, uint coverage) {
+    return qRgba(
+        int((qRed(full) * coverage + 127) / 255), int((qGreen(full) * coverage + 127) / 255),
+        int((qBlue(full) * coverage + 127) / 255), int((qAlpha(full) * coverage + 127) / 255));
+}
+
 QImage TintFromMask(const QColor& colour, const CapMask& mask) {
     QImage cap(mask.width, mask.height, QImage::Format_ARGB32_Premultiplied);
     cap.setDevicePixelRatio(mask.dpr);
     // Half the colour's own opacity, scaled by the mask's coverage: the full
     // run of each row is the premultiplied colour itself, and only the
     // antialiased edge is computed.
-    QColor half = colour;
-    half.setAlphaF(0.5f * half.alphaF());
-    const QRgb full = qPremultiply(half.rgba());
-    auto edge = [full](uint a) -> QRgb {
-        return qRgba(int((qRed(full) * a + 127) / 255), int((qGreen(full) * a + 127) / 255),
-                     int((qBlue(full) * a + 127) / 255), int((qAlpha(full) * a + 127) / 255));
-    };
+    const QRgb full = FullTint(colour);
+    auto edge = [full](uint a) { return EdgeTint(full, a); };
     for (int y = 0; y < mask.height; ++y) {
         const uchar* coverage = mask.coverage.data() + size_t(y) * mask.width;
         QRgb* out = reinterpret_cast<QRgb*>(cap.scanLine(y));
@@ -88,6 +106,85 @@ QImage TintFromMask(const QColor& colour, const CapMask& mask) {
         for (int x = last; x < mask.width; ++x) out[x] = edge(coverage[x]);
     }
     return cap;
+}
+
+// A premultiplied pixel drawn over an opaque one, rounded per channel as
+// Qt's raster blends round: over + under * (255 - alpha(over)) / 255.
+inline QRgb SourceOver(QRgb over, QRgb under) {
+    const uint a = 255 - qAlpha(over);
+    quint64 t = ((quint64(under) | (quint64(under) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return over + (uint(t) | uint(t >> 24));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2; the same arithmetic as
+// below. Gives the index of the first pixel it left.
+__attribute__((target("avx2"))) int SourceOverRunAvx2(QRgb* out, const QRgb* under, int count,
+                                                      QRgb over) {
+    const __m256i overPixels = _mm256_set1_epi32(int(over));
+    const __m256i alpha = _mm256_set1_epi16(short(255 - qAlpha(over)));
+    const __m256i lowBytes = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(pixels, 8), alpha);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(pixels, lowBytes), alpha);
+        ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+        rb = _mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half);
+        const __m256i scaled =
+            _mm256_or_si256(_mm256_andnot_si256(lowBytes, ag), _mm256_srli_epi16(rb, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_add_epi32(overPixels, scaled));
+    }
+    return x;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// SourceOver of one pixel `over` on a run of `count` pixels.
+void SourceOverRun(QRgb* out, const QRgb* under, int count, QRgb over) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2) {
+        x = SourceOverRunAvx2(out, under, count, over);
+    }
+#endif
+#if defined(__SSE2__)
+    // Four pixels at a time, in the same arithmetic: each channel multiplied
+    // in a 16-bit lane, then (t + t / 256 + 128) / 256.
+    const __m128i overPixels = _mm_set1_epi32(int(over));
+    const __m128i alpha = _mm_set1_epi16(short(255 - qAlpha(over)));
+    const __m128i lowBytes = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x));
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(pixels, 8), alpha);
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(pixels, lowBytes), alpha);
+        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+        rb = _mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half);
+        const __m128i scaled = _mm_or_si128(_mm_andnot_si128(lowBytes, ag), _mm_srli_epi16(rb, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_add_epi32(overPixels, scaled));
+    }
+#endif
+    for (; x < count; ++x) {
+        out[x] = SourceOver(over, under[x]);
+    }
+}
+
+// The picture of one key size, written anew for every tinted key and drawn
+// at once: it stays in the processor's cache between the two.
+QImage& ScratchFor(int width, int height, qreal dpr) {
+    static std::map<std::tuple<int, int, qreal>, QImage> scratch;
+    QImage& image = scratch[{width, height, dpr}];
+    if (image.isNull()) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        image.setDevicePixelRatio(dpr);
+    }
+    return image;
 }
 
 // A square cap with the band of its columns (and rows) that every row (and
@@ -185,6 +282,35 @@ void DrawTintCap(QPainter& painter, const QRect& area, const QColor& colour, qre
         at += count;
     }
     part(half, squarePixels - half, length - (squarePixels - half));
+}
+
+bool DrawTintedPicture(QPainter& painter, const QRect& area, const QImage& picture,
+                       const QRect& source, const QColor& colour, qreal radius, qreal dpr) {
+    const bool wholeRatio = dpr == std::floor(dpr) && dpr >= 1;
+    if (!wholeRatio || radius <= 0 || area.isEmpty() || picture.format() != QImage::Format_RGB32 ||
+        !picture.rect().contains(source)) {
+        return false;
+    }
+    const CapMask& mask = CapMaskFor(area.size(), radius, dpr);
+    if (source.size() != QSize(mask.width, mask.height)) {
+        return false;
+    }
+    const QRgb full = FullTint(colour);
+    QImage& out = ScratchFor(mask.width, mask.height, dpr);
+    for (int y = 0; y < mask.height; ++y) {
+        const QRgb* under =
+            reinterpret_cast<const QRgb*>(picture.constScanLine(source.y() + y)) + source.x();
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const uchar* coverage = mask.coverage.data() + size_t(y) * mask.width;
+        const auto [first, last] = mask.fullRun[size_t(y)];
+        for (int x = 0; x < first; ++x) row[x] = SourceOver(EdgeTint(full, coverage[x]), under[x]);
+        SourceOverRun(row + first, under + first, last - first, full);
+        for (int x = last; x < mask.width; ++x) {
+            row[x] = SourceOver(EdgeTint(full, coverage[x]), under[x]);
+        }
+    }
+    painter.drawImage(area.topLeft(), out);
+    return true;
 }
 
 int KeptTintCapCount() {

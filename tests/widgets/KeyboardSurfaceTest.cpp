@@ -4,6 +4,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "Fixtures.h"
 #include "TestClasses.h"
 #include "widgets/CPngButton.h"
@@ -117,6 +121,54 @@ class KeyboardSurfaceTest : public QObject {
         QCOMPARE(KeptTintCapCount(), 2 * 3 * 2);
     }
 
+    // A key's picture and tint drawn in one pass give the very pixels of the
+    // picture drawn first and the tint over it, onto either format of a
+    // backing store; a picture with alpha or a ratio that is not whole is
+    // left to the two draws.
+    void tintedPictureMatchesPictureThenTint() {
+        const QSize sizes[] = {{38, 38}, {88, 38}, {38, 78}, {12, 30}};
+        const QColor colours[] = {QColor(255, 0, 0), QColor(12, 200, 77), QColor(0, 0, 255, 128)};
+        for (qreal dpr : {1.0, 2.0}) {
+            for (QImage::Format format :
+                 {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                for (const QSize& size : sizes) {
+                    for (const QColor& colour : colours) {
+                        QImage picture = CoordinateSheet(int(100 * dpr), int(100 * dpr), 40);
+                        picture.setDevicePixelRatio(dpr);
+                        const QRect area(QPoint(3, 5), size);
+                        const QRect source(QPoint(int(7 * dpr), int(9 * dpr)), size * dpr);
+                        QImage twoDraws(int(60 * dpr), int(90 * dpr), format);
+                        twoDraws.setDevicePixelRatio(dpr);
+                        twoDraws.fill(Qt::black);
+                        QImage onePass = twoDraws;
+                        {
+                            QPainter painter(&twoDraws);
+                            painter.drawImage(QRectF(area), picture, QRectF(source));
+                            DrawTintCap(painter, area, colour, 5, dpr);
+                        }
+                        {
+                            QPainter painter(&onePass);
+                            QVERIFY(
+                                DrawTintedPicture(painter, area, picture, source, colour, 5, dpr));
+                        }
+                        QVERIFY2(twoDraws == onePass, qPrintable(QString("%1x%2 at %3, %4")
+                                                                     .arg(size.width())
+                                                                     .arg(size.height())
+                                                                     .arg(dpr)
+                                                                     .arg(colour.name())));
+                    }
+                }
+            }
+        }
+        QPainter painter;
+        const QImage withAlpha =
+            CoordinateSheet(40, 40, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!DrawTintedPicture(painter, QRect(0, 0, 38, 38), withAlpha, QRect(0, 0, 38, 38),
+                                   Qt::red, 5, 1));
+        QVERIFY(!DrawTintedPicture(painter, QRect(0, 0, 38, 38), CoordinateSheet(80, 80, 1),
+                                   QRect(0, 0, 57, 57), Qt::red, 5, 1.5));
+    }
+
     // The surface draws every key exactly as the key drew itself: pictures,
     // tints, a caption, a legend, and the window's background between them.
     void drawsTheKeysAsTheyDrewThemselves() {
@@ -163,24 +215,39 @@ class KeyboardSurfaceTest : public QObject {
         QVERIFY(shown == expected);
     }
 
-    // A tick that tints every key is one paint of the surface; the keys keep
-    // their names, role, clicks and hover.
+    // A tick that tints every key is one paint of the surface, and none of
+    // the keys below it (nor of the window); a tick that changes nothing
+    // paints nothing. The keys keep their names, role, clicks and hover, and
+    // the pointer reaches them through the surface.
     void oneTickIsOnePaint() {
         KeyboardWindow window;
+        auto* message = new QWidget(&window);  // made before the surface, over the keys
+        message->setGeometry(200, 20, 60, 20);
+        message->raise();
         KeyboardSurface surface(&window);
         surface.drawButtons(window.keys);
         window.keys[0]->setAccessibleName(QStringLiteral("Esc"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(20);
-        PaintCounter counter;
+        const QObjectList& stack = window.children();
+        QVERIFY(stack.indexOf(&surface) > stack.indexOf(window.keys.back()));
+        QVERIFY(stack.indexOf(&surface) < stack.indexOf(message));
+        QCOMPARE(window.childAt(15, 15), window.keys[0]);
+        PaintCounter counter, below;
         surface.installEventFilter(&counter);
+        window.installEventFilter(&below);
+        for (CPngButton* key : window.keys) {
+            key->installEventFilter(&below);
+        }
         for (int step = 0; step < 3; ++step) {
             Tint(window.keys, step);
             QTRY_COMPARE(counter.paints, step + 1);
         }
+        Tint(window.keys, 2);
         QTest::qWait(50);
         QCOMPARE(counter.paints, 3);
+        QCOMPARE(below.paints, 0);
 
         QAccessibleInterface* key = QAccessible::queryAccessibleInterface(window.keys[0]);
         QCOMPARE(key->role(), QAccessible::Button);
@@ -193,6 +260,36 @@ class KeyboardSurfaceTest : public QObject {
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QCoreApplication::sendEvent(window.keys[1], &enter);
         QTRY_COMPARE(qBlue(LogicalPixel(window.grab().toImage(), 60, 20)), 2);  // the hover sheet
+    }
+
+    // A key that Qt presses, releases, checks, disables or focuses repaints
+    // only itself, which the surface above it covers: the key tells the
+    // surface, and the surface paints it.
+    void statesQtChangesAreDrawn() {
+        KeyboardWindow window;
+        KeyboardSurface surface(&window);
+        surface.drawButtons(window.keys);
+        CPngButton* key = window.keys[2];
+        key->setCheckable(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        PaintCounter counter;
+        surface.installEventFilter(&counter);
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"pressed from outside", [&] { key->setDown(true); }},
+            {"released from outside", [&] { key->setDown(false); }},
+            {"pressed by the mouse", [&] { QTest::mousePress(key, Qt::LeftButton); }},
+            {"released by the mouse", [&] { QTest::mouseRelease(key, Qt::LeftButton); }},
+            {"unchecked", [&] { key->setChecked(false); }},
+            {"disabled", [&] { key->setEnabled(false); }},
+            {"enabled", [&] { key->setEnabled(true); }},
+        };
+        for (const auto& [name, change] : changes) {
+            const int before = counter.paints;
+            change();
+            QTRY_VERIFY2(counter.paints > before, name);
+        }
     }
 };
 

@@ -86,6 +86,10 @@ class CPngButton : public QAbstractButton {
     // 0 tints the whole rectangle).
     void setTintCornerRadius(qreal radius);
 
+    // As QAbstractButton::setDown. Qt repaints a pressed or released
+    // button only itself; one that a surface draws tells the surface.
+    void setDown(bool down);
+
     ButtonState state() const;
     ButtonPicture currentPicture() const { return ChooseButtonPicture(state()); }
     // The sheet behind a picture choice (null when none was given).
@@ -114,10 +118,14 @@ class CPngButton : public QAbstractButton {
 
   private:
     void updateSpokenText();
+    bool focusRingShown() const { return keyboardFocus_ && hasFocus(); }
     // Asks for a repaint of the look: from the surface that draws the
     // button, or from Qt.
     void lookChanged();
     void drawCaption(QPainter& painter, const QRect& area);
+    // The button's own picture out of `sheet`, copied while the button is
+    // tinted (null when the sheet keeps only parts).
+    const QImage& tintedPicture(const SkinSheet* sheet);
 
     std::array<const SkinSheet*, 5> slots_{};
     const SkinSheet* unselectedSheet_ = nullptr;
@@ -134,6 +142,12 @@ class CPngButton : public QAbstractButton {
     std::optional<QColor> tint_;
     qreal tintRadius_ = 5;
     QPointer<KeyboardSurface> drawnBy_;
+    // The preview reads every key's pixels on every tick: a key's own small
+    // copy lies together in memory, where the sheet's rows lie a window's
+    // width apart. Kept while the tint is on.
+    QImage picture_;
+    const SkinSheet* pictureSheet_ = nullptr;
+    QRect pictureSource_;
     // The caption laid out once for its font and area, not on every paint.
     std::unique_ptr<QTextLayout> captionLayout_;
     QSize captionSize_;

@@ -1,7 +1,9 @@
 // KeyboardSurface.h - one widget that draws the key buttons of the keyboard
-// picture, so that a preview tick that tints a hundred keys is one paint.
+// picture, so that a preview tick that tints a hundred keys is one paint of
+// a few bands of rows.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -12,13 +14,16 @@ namespace widgets {
 
 class CPngButton;
 
-// Lies under the key buttons (their sibling, just below the lowest of them)
-// and covers their rectangles. The buttons stay widgets of their own for the
-// keyboard focus, the accessibility tree, clicks, drags and hover, but no
-// longer paint themselves: a change of their look asks the surface for a
-// repaint, and the changes of one pass of the event loop (a preview tick)
-// come together into one rectangle and one paint event. The window's
-// background shows through between the keys, as before.
+// Lies just above the key buttons (their sibling) and covers their
+// rectangles. The buttons stay widgets of their own for the keyboard focus,
+// the accessibility tree, clicks, drags and hover (the surface lets the
+// mouse through to them), but paint nothing: the surface draws them, and
+// between them the window's background, which it takes from the window once
+// (for each size and pixel ratio). As the surface is opaque, Qt paints
+// neither the window under it nor the key buttons below it. A change of a
+// key's look asks for a repaint of its rectangle; the changes of one pass of
+// the event loop (a preview tick) come together into one paint event of the
+// changed keys' rows.
 class KeyboardSurface : public QWidget {
     Q_OBJECT
 
@@ -29,6 +34,8 @@ class KeyboardSurface : public QWidget {
     // A button's look changed: it is drawn again with the other changes of
     // this pass of the event loop.
     void lookChanged(const CPngButton* button);
+    // The window's picture under the surface changed: it is taken again.
+    void backgroundChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,11 +44,21 @@ class KeyboardSurface : public QWidget {
   private:
     void cover();
     void flush();
+    // Takes the window's picture in the gaps between the keys, for the
+    // surface's pixel ratio, when it has not.
+    void takeGapPictures();
 
     // A window deletes its children in the order they were made, the keys
     // before the surface: a key gone is null here.
     std::vector<QPointer<CPngButton>> buttons_;
-    QRect pending_;  // in the surface's coordinates
+    // Where the window shows between the shown keys, in the surface's
+    // coordinates, and the window's picture there: only the gaps are kept,
+    // a quarter of the keyboard's rectangle.
+    std::vector<QRect> gaps_;
+    std::vector<QImage> gapPictures_;
+    qreal gapRatio_ = 0;  // 0: not taken
+    // The keys changed in this pass of the event loop.
+    std::vector<QRect> pending_;
     bool flushQueued_ = false;
 };
 

@@ -25,6 +25,16 @@ QImage MakeTintCap(const QColor& colour, QSize size, qreal radius, qreal dpr);
 void DrawTintCap(QPainter& painter, const QRect& area, const QColor& colour, qreal radius,
                  qreal dpr);
 
+// Draws the device rectangle `source` of `picture` over `area` with the tint
+// of `colour` over it, giving the very pixels of drawing the picture and then
+// the tint (DrawTintCap) there, in one pass that reads the picture once and
+// writes each pixel once: the preview tints most keys on every tick. False
+// (nothing drawn) where that pass does not apply: a picture with an alpha
+// channel, a source that is not the area's size, a pixel ratio that is not
+// whole.
+bool DrawTintedPicture(QPainter& painter, const QRect& area, const QImage& picture,
+                       const QRect& source, const QColor& colour, qreal radius, qreal dpr);
+
 // How many square caps are kept (for tests and benchmarks).
 int KeptTintCapCount();
 
